@@ -1,0 +1,49 @@
+// LaunchOptions: the common command line of every program (host options, then DOS words).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/pc/profile.h"
+
+namespace platform {
+
+enum class HostKind { Auto, Sdl, Terminal, Headless };
+
+struct LaunchOptions {
+  MachineProfile profile;
+  HostKind host = HostKind::Auto;
+  std::string script;                                         // --script FILE
+  std::vector<std::pair<char, std::vector<std::string>>> mounts;  // --mount D=DIR[,DIR2...]
+  char drive = 'C';                                           // --drive D
+  std::string wav;                                            // --wav FILE
+  int scale = 1;                                              // --scale N
+  bool integer_scaling = false;                               // --integer-scaling
+  bool fullscreen = false;                                    // --fullscreen
+  bool mouse_relative = false;                                // --mouse relative|absolute
+  int volume = 100;                                           // --volume PERCENT
+  bool no_audio = false;                                      // --no-audio
+  std::vector<std::string> dos_args;                          // the DOS command line
+};
+
+struct ProgramInfo {
+  std::string name;     // "klt93"
+  std::string summary;  // one line for --help
+  std::string details;  // further --help text (exit codes, the program's own words)
+};
+
+// Usage errors end with this code, which none of the programs' own codes uses.
+inline constexpr int kUsageExit = 64;
+
+// Either the options, or an exit: --help/--version (code 0, text for stdout) or a usage
+// error (kUsageExit, a one-line message for stderr).
+struct OptionsExit {
+  int code;
+  std::string text;
+};
+std::variant<LaunchOptions, OptionsExit> ParseOptions(const std::vector<std::string>& args,
+                                                      const ProgramInfo& info);
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+// Memory: the 1 MiB real-mode address space.
+#include "platform/pc/memory.h"
+
+#include <stdexcept>
+
+namespace platform {
+
+Memory::Memory() : bytes_(kSize, 0) {}
+
+uint8_t Memory::Read8(uint32_t linear) const {
+  linear &= kSize - 1;
+  if (window_ && InWindow(linear)) return window_->WindowRead(uint16_t(linear));
+  return bytes_[linear];
+}
+
+void Memory::Write8(uint32_t linear, uint8_t value) {
+  linear &= kSize - 1;
+  if (InWindow(linear)) {
+    if (window_) window_->WindowWrite(uint16_t(linear), value);
+    return;
+  }
+  bytes_[linear] = value;
+}
+
+uint16_t Memory::Read16(uint32_t linear) const {
+  return uint16_t(Read8(linear) | (Read8(linear + 1) << 8));
+}
+
+void Memory::Write16(uint32_t linear, uint16_t value) {
+  Write8(linear, uint8_t(value));
+  Write8(linear + 1, uint8_t(value >> 8));
+}
+
+uint32_t Memory::Read32(uint32_t linear) const {
+  return uint32_t(Read16(linear)) | (uint32_t(Read16(linear + 2)) << 16);
+}
+
+void Memory::Write32(uint32_t linear, uint32_t value) {
+  Write16(linear, uint16_t(value));
+  Write16(linear + 2, uint16_t(value >> 16));
+}
+
+FarPtr Memory::ReadFarPtr(uint32_t linear) const {
+  return FarPtr{Read16(linear), Read16(linear + 2)};
+}
+
+void Memory::WriteFarPtr(uint32_t linear, FarPtr p) {
+  Write16(linear, p.offset);
+  Write16(linear + 2, p.segment);
+}
+
+void Memory::ReadBlock(uint32_t linear, std::span<uint8_t> out) const {
+  for (size_t i = 0; i < out.size(); ++i) out[i] = Read8(uint32_t(linear + i));
+}
+
+void Memory::WriteBlock(uint32_t linear, std::span<const uint8_t> in) {
+  for (size_t i = 0; i < in.size(); ++i) Write8(uint32_t(linear + i), in[i]);
+}
+
+std::span<uint8_t> Memory::Ram(uint32_t linear, uint32_t size) {
+  if (linear > kSize || size > kSize - linear) throw std::out_of_range("memory range beyond 1 MiB");
+  if (size && linear < kWindowBase + 0x10000 && linear + size > kWindowBase)
+    throw std::out_of_range("memory range touches the graphics window");
+  return std::span<uint8_t>(bytes_).subspan(linear, size);
+}
+
+std::span<const uint8_t> Memory::Ram(uint32_t linear, uint32_t size) const {
+  return const_cast<Memory*>(this)->Ram(linear, size);
+}
+
+}  // namespace platform
