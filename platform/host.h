@@ -15,6 +15,11 @@ enum class WaitKind {
   Delay,      // Delay(ms); deadline = its end
 };
 
+// Thrown by a host from Idle when the user closes the window or interrupts the terminal
+// (Ctrl+C). A program that has a clean shutdown catches it there and ends with code 0; the
+// launcher ends any other program with code 0 as well.
+struct QuitRequested {};
+
 class Host {
  public:
   virtual ~Host() = default;

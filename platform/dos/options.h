@@ -32,6 +32,9 @@ struct ProgramInfo {
   std::string name;     // "klt93"
   std::string summary;  // one line for --help
   std::string details;  // further --help text (exit codes, the program's own words)
+  // The host when none is chosen: the reader opens a window, the installer a terminal,
+  // the probe shows nothing.
+  HostKind default_host = HostKind::Sdl;
 };
 
 // Usage errors end with this code, which none of the programs' own codes uses.

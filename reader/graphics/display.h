@@ -1,0 +1,46 @@
+// Display: the VESA 800x600x256 screen through the 64 KB bank window, and the palettes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+class Machine;
+}
+
+namespace reader {
+
+// 256 entries of red, green, blue as 6-bit DAC values, in index order.
+using Palette = std::array<uint8_t, 768>;
+
+class Display {
+ public:
+  // `bankFactor` is the detection's BankFactor (window units per 64 KB bank).
+  Display(platform::Machine& machine, const uint8_t& bankFactor);
+
+  void SetVesaMode();
+  void SetTextMode();
+  void SetBank(uint8_t bank);
+  void PutPixel(uint16_t x, uint16_t y, uint8_t colour);
+  void AddPixel(uint16_t x, uint16_t y, uint8_t amount);
+  void SubPixel(uint16_t x, uint16_t y, uint8_t amount);
+  uint8_t GetPixel(uint16_t x, uint16_t y);
+  void FillRect(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t colour);
+  void ClearPalette(uint8_t first, uint8_t last);
+  void UploadPalette();
+  void WaitRetrace();
+  void FadePalette(uint8_t first, uint8_t last, uint8_t waits);
+
+  platform::Machine& machine() { return machine_; }
+
+  uint8_t CurrentBank = 255;
+  const uint16_t ScreenPitch = 800;
+  Palette WorkingPalette{};
+  Palette TargetPalette{};
+
+ private:
+  platform::Machine& machine_;
+  const uint8_t& bankFactor_;
+};
+
+}  // namespace reader
