@@ -1,0 +1,176 @@
+// Tests of the PC core: memory map, port bus, vector table, virtual time and IRQ delivery.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/bios/system_bios.h"
+#include "platform/devices/pic.h"
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+struct RecordingWindow : MemoryWindow {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(0x10000, 0);
+  uint8_t WindowRead(uint16_t off) override { return bytes[off]; }
+  void WindowWrite(uint16_t off, uint8_t v) override { bytes[off] = v; }
+};
+
+TEST(Memory, FarPointersWrapAtOneMegabyte) {
+  Memory m;
+  EXPECT_EQ((FarPtr{0x0010, 0xFFFF}.Linear()), 0x00000u);  // FFFF:0010 wraps with A20 off
+  m.Write16(0xFFFFF, 0xBEEF);                               // the high byte wraps to 0
+  EXPECT_EQ(m.Read8(0xFFFFF), 0xEF);
+  EXPECT_EQ(m.Read8(0x00000), 0xBE);
+}
+
+TEST(Memory, GraphicsWindowGoesToItsDevice) {
+  Memory m;
+  RecordingWindow w;
+  m.MapWindow(&w);
+  m.Write8(FarPtr{0x1234, 0xA000}, 7);
+  EXPECT_EQ(w.bytes[0x1234], 7);
+  EXPECT_EQ(m.Read8(0xA1234), 7);
+  EXPECT_THROW(m.Ram(0x9FFFF, 2), std::out_of_range);  // a direct view never covers the window
+  EXPECT_THROW(m.Ram(0xFFFFF, 2), std::out_of_range);
+  EXPECT_EQ(m.Ram(0xB8000, 4000).size(), 4000u);
+}
+
+struct Latch : PortDevice {
+  uint8_t value = 0;
+  uint8_t PortRead(uint16_t) override { return value; }
+  void PortWrite(uint16_t, uint8_t v) override { value = v; }
+};
+
+TEST(PortBus, UnclaimedPortsReadFFAndRegistrationsRemoveThemselves) {
+  PortBus bus;
+  Latch latch;
+  {
+    PortRegistration r = bus.Register(0x300, 0x301, &latch);
+    bus.Out(0x301, 42);
+    EXPECT_EQ(bus.In(0x300), 42);
+    EXPECT_THROW((void)bus.Register(0x301, 0x301, &latch), std::logic_error);
+  }
+  EXPECT_EQ(bus.In(0x300), 0xFF);
+  bus.Out(0x300, 1);  // ignored
+  EXPECT_EQ(latch.value, 42);
+}
+
+TEST(InterruptVectors, InstalledHandlersHaveFarAddressesAndUnknownOnesActAsIret) {
+  Memory m;
+  InterruptVectors v(m);
+  int calls = 0;
+  {
+    HandlerRegistration h = v.Install([&](Registers& r) { r.ax = 0x1234; ++calls; });
+    EXPECT_EQ(h.address().segment, InterruptVectors::kHandlerSegment);
+    EXPECT_EQ(m.Read8(h.address().Linear()), 0xCF);
+    v.Set(0x60, h.address());
+    EXPECT_EQ(v.Get(0x60), h.address());
+    Registers r;
+    EXPECT_TRUE(v.Call(0x60, r));
+    EXPECT_EQ(r.ax, 0x1234);
+  }
+  Registers r;
+  EXPECT_FALSE(v.Call(0x60, r));  // the handler is gone: nothing happens
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(Machine, BiosTimerTicksAt18Point2HzInVirtualTime) {
+  Machine m;
+  m.Advance(10'000'000'000ull);  // ten seconds
+  // 1193182 / 65536 = 18.2065 ticks per second
+  EXPECT_EQ(m.system_bios().ticks(), 182u);
+}
+
+TEST(Machine, PortAccessesCostOneMicrosecondOutsideHandlers) {
+  Machine m;
+  uint64_t t0 = m.now_ns();
+  for (int i = 0; i < 768; ++i) m.Out(0x3C9, 0);
+  EXPECT_EQ(m.now_ns() - t0, 768u * Machine::kPortAccessNs);
+}
+
+// Reprograms counter 0 to divisor 75 with its own handler on vector 8, as the player does.
+struct FastTimer {
+  Machine& m;
+  int count = 0;
+  uint64_t handler_time_spent = 0;
+  HandlerRegistration h;
+  explicit FastTimer(Machine& machine) : m(machine) {
+    h = m.vectors().Install([this](Registers&) {
+      ++count;
+      uint64_t t = m.now_ns();
+      m.Out(0x42, 1);  // a handler's own port accesses cost nothing
+      handler_time_spent += m.now_ns() - t;
+      m.Out(0x20, 0x20);
+    });
+    m.Cli();
+    m.Out(0x43, 0x34);
+    m.Out(0x40, 75);
+    m.Out(0x40, 0);
+    m.vectors().Set(8, h.address());
+    m.Sti();
+  }
+};
+
+TEST(Machine, TimerInterruptsArriveAtTheProgrammedRate) {
+  Machine m;
+  FastTimer timer(m);
+  int before = timer.count;
+  m.Advance(1'000'000'000ull);
+  EXPECT_NEAR(timer.count - before, 15909, 1);
+  EXPECT_EQ(timer.handler_time_spent, 0u);
+}
+
+TEST(Machine, InterruptsWaitForStiAndDoNotQueueUp) {
+  Machine m;
+  FastTimer timer(m);
+  int before = timer.count;
+  m.Cli();
+  m.Advance(1'000'000);  // ~16 periods with interrupts disabled
+  EXPECT_EQ(timer.count, before);
+  m.Sti();  // the one pending request is taken; the others were lost, as on a PIC
+  EXPECT_EQ(timer.count, before + 1);
+}
+
+TEST(Machine, AnInterruptWithoutEndOfInterruptBlocksFurtherOnes) {
+  Machine m;
+  int count = 0;
+  HandlerRegistration h = m.vectors().Install([&](Registers&) { ++count; });  // no EOI
+  m.vectors().Set(8, h.address());
+  m.Advance(1'000'000'000ull);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(m.pic().in_service(), 0x01);
+}
+
+TEST(Machine, WaitPointsWithoutAHostPassTime) {
+  Machine m;
+  m.WaitPoint(WaitKind::InputPoll);
+  EXPECT_EQ(m.now_ns(), Machine::kInputPollNs);
+  m.Delay(50);
+  EXPECT_EQ(m.now_ns(), Machine::kInputPollNs + 50'000'000u);
+}
+
+TEST(Machine, CallbackHostRunsAtWaitPointsAndTimeMovesOn) {
+  std::vector<WaitKind> seen;
+  CallbackHost host([&](Machine&, WaitKind k, uint64_t) { seen.push_back(k); });
+  Machine m(MachineProfile{}, &host);
+  m.WaitPoint(WaitKind::InputPoll);
+  m.Delay(10);
+  EXPECT_EQ(seen, (std::vector<WaitKind>{WaitKind::InputPoll, WaitKind::Delay}));
+  EXPECT_EQ(m.now_ns(), Machine::kInputPollNs + 10'000'000u);
+}
+
+TEST(MachineProfile, NamedProfiles) {
+  for (const std::string& name : MachineProfile::Names()) {
+    auto p = MachineProfile::Named(name);
+    ASSERT_TRUE(p) << name;
+    EXPECT_EQ(p->name, name);
+  }
+  EXPECT_FALSE(MachineProfile::Named("amiga"));
+  EXPECT_TRUE(MachineProfile::Named("vga-vesa")->vesa_in_rom);
+  EXPECT_FALSE(MachineProfile::Named("vga-novesa")->vesa_in_rom);
+  EXPECT_EQ(MachineProfile::Named("mda")->video, VideoCard::Mda);
+}
+
+}  // namespace
+}  // namespace platform
