@@ -2,6 +2,8 @@
 // reader. One library is open at a time, with one current entry.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -32,6 +34,21 @@ class Library {
   void ReadEntry(std::span<uint8_t> buffer, uint16_t count, uint16_t& got);
   int32_t EntrySize() const { return entry_size_; }
   void DoneLibrary();                         // gives the directory block back
+
+  // The installer's build checks the lead-in arithmetic: pages of 0 or above 128, or a
+  // length past 16 bits, end the program with run-time error 215 instead of wrapping.
+  bool checked_arithmetic = false;
+
+  // A directory slot as stored (for listing tools); the name's length byte is as read.
+  struct Slot {
+    uint8_t name_length = 0;
+    std::array<uint8_t, 12> name{};
+    int32_t offset = 0, size = 0;
+    std::string_view Name() const {
+      return {reinterpret_cast<const char*>(name.data()), std::min<size_t>(name_length, 12)};
+    }
+  };
+  Slot DirectorySlot(uint32_t slot) const;  // slot < kDirectorySlots; zero without a directory
 
   int32_t entry_offset() const { return entry_offset_; }
   int32_t position() const { return position_; }

@@ -66,6 +66,17 @@ class Machine {
   void Delay(uint32_t ms);  // the Pascal Delay: a wait point up to its end
   // Delivers pending hardware interrupts if the CPU may take them now.
   void DeliverInterrupts();
+  // Runs a driver's call of a program routine (the mouse event routine) as interrupt-time
+  // code: its port accesses cost no time, its wait points pass none, IRQs wait for its end.
+  template <class F>
+  void CallAsInterrupt(F&& body) {
+    struct Depth {
+      int& d;
+      explicit Depth(int& depth) : d(depth) { ++d; }
+      ~Depth() { --d; }
+    } depth(interrupt_depth_);
+    body();
+  }
   void AddTimedDevice(TimedDevice* device) { timed_.push_back(device); }
 
   // --- The parts.

@@ -3,16 +3,28 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/dos/options.h"
 #include "platform/machine.h"
 
 namespace hosts {
 
+// What a program may ask of its host beyond the command line.
+struct HostSettings {
+  std::string window_title;  // the SDL window's title; the program's name when empty
+};
+
 // Runs `program` on a machine of the chosen profile under the chosen host. Prints the
 // program's run-time error report to stderr and its standard output after the host has
 // restored the terminal. Returns the exit code (0 when the program returns normally).
+//
+// Exit codes of the launcher itself: kUsageExit (64) for a usage error, an unreadable or
+// malformed script, a machine that cannot be built, or a host that cannot start (no
+// display, no terminal); 125 when the script has run out; 0 when the user closes the window
+// or presses Ctrl+C; 70 for an internal error.
 int RunProgram(int argc, char** argv, const platform::ProgramInfo& info,
-               const std::function<void(platform::Machine&)>& program);
+               const std::function<void(platform::Machine&)>& program,
+               const HostSettings& settings = {});
 
 }  // namespace hosts

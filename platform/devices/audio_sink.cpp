@@ -1,13 +1,46 @@
-// AudioSink (placeholder until the audio path lands).
+// AudioSink: one sample per timer period, the devices' levels combined.
 #include "platform/devices/audio_sink.h"
 
+#include <algorithm>
+
+#include "platform/devices/pit.h"
+#include "platform/devices/sound.h"
 #include "platform/machine.h"
 
 namespace platform {
 
 AudioSink::AudioSink(Machine& machine) : machine_(machine) {}
-std::vector<uint8_t> AudioSink::Take() { return std::move(pending_); }
-uint64_t AudioSink::NextEventNs() const { return kNever; }
-void AudioSink::RunEvent(uint64_t) {}
+
+std::vector<uint8_t> AudioSink::Take() {
+  std::vector<uint8_t> out;
+  out.swap(pending_);
+  return out;
+}
+
+uint64_t AudioSink::NextEventNs() const { return PitClocksToNs(next_clock_); }
+
+void AudioSink::RunEvent(uint64_t) {
+  uint64_t end = next_clock_;
+  int64_t area = machine_.speaker().TakeArea(end) + machine_.covox(1).TakeArea(end) +
+                 machine_.covox(2).TakeArea(end) + machine_.sound_blaster().TakeArea(end);
+  int64_t clocks = int64_t(end - period_start_);
+  // Rounded to the nearest level, halves upwards (floor division of a shifted value).
+  int64_t twice = 2 * area + clocks;
+  int64_t mean = twice >= 0 ? twice / (2 * clocks) : -((-twice + 2 * clocks - 1) / (2 * clocks));
+  uint8_t sample = uint8_t(std::clamp<int64_t>(kSilence + mean, 0, 255));
+
+  if (pending_.size() >= kMaxPending)
+    pending_.erase(pending_.begin(), pending_.begin() + kMaxPending / 2);
+  pending_.push_back(sample);
+  if (recording_) recorded_.push_back(sample);
+
+  period_start_ = end;
+  next_clock_ = end + kSampleClocks;
+  const Pit& pit = machine_.pit();
+  if (pit.timer_periodic() && pit.timer_divisor() == kSampleClocks) {
+    uint64_t irq = pit.next_irq_clock();
+    if (irq > end && irq < next_clock_) next_clock_ = irq;  // fall in step with the timer
+  }
+}
 
 }  // namespace platform

@@ -11,12 +11,20 @@ namespace platform {
 
 class Machine;
 
-// Samples the sound devices' combined output level at the timer's sample rate (the PIT
-// clock / 75 = 15 909 Hz, the player's rate) in virtual time. Levels are 8-bit unsigned.
+// Samples the sound devices' combined output at the timer's sample rate (the PIT clock / 75
+// = 15 909 Hz, the player's rate) in virtual time. Each sample is 8-bit unsigned: 128 plus
+// the devices' levels averaged over the period, clipped to 0..255; 128 is silence and what
+// idle devices give. While counter 0 runs periodically with divisor 75, the periods follow
+// its interrupts, so a byte written once per interrupt is exactly one sample. Otherwise (and
+// until the first such period starts) the periods follow on from the last one every 75
+// clocks; either way there is one sample per 75 clocks of virtual time.
 class AudioSink : public TimedDevice {
  public:
   static constexpr uint32_t kSampleClocks = 75;
   static constexpr double kRateHz = double(kPitHz) / kSampleClocks;
+  static constexpr uint8_t kSilence = 128;
+  // Levels kept for Take at most; an undrained sink keeps the newest.
+  static constexpr size_t kMaxPending = size_t(1) << 17;
 
   explicit AudioSink(Machine& machine);
 
@@ -26,12 +34,15 @@ class AudioSink : public TimedDevice {
   // Keeps every level ever produced (for --wav and tests); off by default.
   void Record(bool on) { recording_ = on; }
   const std::vector<uint8_t>& recorded() const { return recorded_; }
+  // PIT clock at which the next sample period ends.
+  uint64_t next_clock() const { return next_clock_; }
 
   uint64_t NextEventNs() const override;
   void RunEvent(uint64_t now_ns) override;
 
  private:
   Machine& machine_;
+  uint64_t period_start_ = 0;
   uint64_t next_clock_ = kSampleClocks;
   std::vector<uint8_t> pending_;
   bool recording_ = false;

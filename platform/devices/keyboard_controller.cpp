@@ -15,18 +15,23 @@ void KeyboardController::HostKey(uint8_t scan, uint8_t ascii) {
   Refill();
 }
 
-void KeyboardController::Refill() {
-  if (output_full_ || !enabled_ || queue_.empty()) return;
-  output_ = queue_.front();
-  queue_.pop_front();
+void KeyboardController::Put(Byte b) {
+  output_ = b;
   output_full_ = true;
   pic_.Raise(1);
   if (irq_raised_) irq_raised_();
 }
 
+void KeyboardController::Refill() {
+  if (output_full_ || !enabled_ || queue_.empty()) return;
+  Byte b = queue_.front();
+  queue_.pop_front();
+  Put(b);
+}
+
 uint8_t KeyboardController::PortRead(uint16_t port) {
-  if (port == 0x64) return output_full_ ? 0x01 : 0x00;
-  uint8_t scan = output_.scan;
+  if (port == 0x64) return uint8_t(0x04 | (jammed_ ? 0x02 : 0) | (output_full_ ? 0x01 : 0));
+  uint8_t scan = output_.scan;  // an empty buffer gives the last byte again
   current_ascii_ = output_.ascii;
   output_full_ = false;
   Refill();
@@ -34,11 +39,20 @@ uint8_t KeyboardController::PortRead(uint16_t port) {
 }
 
 void KeyboardController::PortWrite(uint16_t port, uint8_t value) {
-  if (port != 0x64) return;
-  if (value == 0xAD) enabled_ = false;
-  if (value == 0xAE) {
-    enabled_ = true;
-    Refill();
+  if (port != 0x64 || jammed_) return;
+  switch (value) {
+    case 0xAD:
+      enabled_ = false;
+      break;
+    case 0xAE:
+      enabled_ = true;
+      Refill();
+      break;
+    case 0xAA:
+      if (!output_full_) Put({0x55, 0});
+      break;
+    default:
+      break;
   }
 }
 

@@ -1,9 +1,12 @@
 // KeyboardController: the 8042 with its keyboard, as the BIOS and the player's handler use it.
 //
 //   port 60h  read: the scan code in the output buffer (reading empties it)
-//   port 64h  read: status, bit 0 output buffer full, bit 1 input buffer full (always 0:
-//             commands are taken at once); write: command, ADh disable / AEh enable keyboard
-// A byte entering the output buffer raises IRQ 1.
+//   port 64h  read: status  bit 0 output buffer full, bit 1 input buffer full (0: commands
+//                   are taken at once), bit 2 system flag (set after the self-test)
+//             write: command  ADh disable the keyboard, AEh enable it, AAh self-test
+//                   (answers 55h)
+// A byte entering the output buffer raises IRQ 1. While the keyboard is disabled, host keys
+// wait in the keyboard's own queue.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,9 @@ class KeyboardController : public PortDevice {
   bool output_full() const { return output_full_; }
   size_t queued() const { return queue_.size(); }
 
+  // A controller that never takes a command: status bit 1 stays set (a hung 8042).
+  void Jam(bool jammed) { jammed_ = jammed; }
+
   uint8_t PortRead(uint16_t port) override;
   void PortWrite(uint16_t port, uint8_t value) override;
 
@@ -38,6 +44,7 @@ class KeyboardController : public PortDevice {
     uint8_t ascii;
   };
   void Refill();
+  void Put(Byte b);
 
   Pic& pic_;
   std::function<void()> irq_raised_;
@@ -45,6 +52,7 @@ class KeyboardController : public PortDevice {
   Byte output_{0, 0};
   bool output_full_ = false;
   bool enabled_ = true;
+  bool jammed_ = false;
   uint8_t current_ascii_ = 0;
   PortRegistration data_, status_;
 };

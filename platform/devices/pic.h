@@ -1,7 +1,13 @@
 // Pic: the 8259 interrupt controller (master only: IRQ 0-7 on vectors 8-15).
 //
-//   port 20h  write 20h: non-specific end of interrupt (clears the highest in-service bit)
-//   port 21h  interrupt mask register (bit n set = IRQ n masked)
+//   port 20h  write: OCW2 (bits 4-3 = 00): 20h non-specific end of interrupt (clears the
+//                    highest-priority in-service bit), 60h+n specific end of interrupt n;
+//                    OCW3 (bits 4-3 = 01): bits 1-0 = 10 read IRR, 11 read ISR at 20h;
+//                    ICW1 (bit 4 set): starts initialisation, ICW2 (and ICW4) follow at 21h
+//             read:  IRR or ISR, as OCW3 chose (IRR after reset)
+//   port 21h  interrupt mask register (bit n set = IRQ n masked); ICW2/ICW4 while
+//             initialising (ICW2 bits 7-3 = vector base)
+// Fully nested priorities: IRQ 0 highest. Requests are latched (edge-triggered).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +31,7 @@ class Pic : public PortDevice {
   uint8_t mask() const { return imr_; }
   uint8_t in_service() const { return isr_; }
   uint8_t requested() const { return irr_; }
+  uint8_t vector_base() const { return vector_base_; }
 
   uint8_t PortRead(uint16_t port) override;
   void PortWrite(uint16_t port, uint8_t value) override;
@@ -32,6 +39,10 @@ class Pic : public PortDevice {
  private:
   int Deliverable() const;
   uint8_t irr_ = 0, isr_ = 0, imr_ = 0;
+  uint8_t vector_base_ = kVectorBase;
+  bool read_isr_ = false;
+  int init_words_left_ = 0;  // ICW2 (and ICW4) still expected at 21h
+  bool expect_icw4_ = false;
   PortRegistration ports_;
 };
 

@@ -1,11 +1,28 @@
-// Vga: video memory, the A000h bank window, the DAC and the input status register.
+// Vga: video memory, the A000h bank windows, the DAC, the input status register, text memory.
 //
-//   port 3C8h  DAC write index          port 3C9h  DAC data (6-bit r, g, b; auto-increment)
-//   port 3C7h  DAC read index           port 3DAh  input status: bit 3 vertical retrace,
-//                                                  bit 0 display disabled (h/v blank)
-// VRAM is 1 MiB; the window maps the bank set through VESA 4F05h at the profile's
-// granularity, and addresses beyond VRAM wrap. Text mode cells live in plain RAM at B800h
-// (B000h on a monochrome card). The vertical retrace starts every 1/70 s and lasts ~64 us.
+//   port 3C7h  write: DAC read index       read: DAC state (0 = writing, 3 = reading)
+//   port 3C8h  write: DAC write index      read: the write index
+//   port 3C9h  DAC data: red, green, blue of one entry (6 bits each), then the next entry;
+//              the index wraps from entry 255 to entry 0
+//   port 3DAh  input status 1: bit 0 display disabled (horizontal or vertical blank),
+//                              bit 3 vertical retrace
+//
+// VRAM is 1 MiB. The A000h window is banked at the profile's VESA granularity (0 KB counts as
+// 64 KB): reads go through window A, writes through window B, both at segment A000h, so a
+// program sets both (VESA 4F05h) to reach one bank. Addresses beyond VRAM wrap.
+//
+// Beam timing in virtual time: a frame every 1/70 s whose first 64 us are the vertical
+// retrace; within the frame, scanlines of the card's horizontal period, each ending in a
+// horizontal blank. In graphics modes a 3DAh read outside the vertical retrace is a wait point
+// up to the next one (programs there spin only on the vertical retrace). In text modes the
+// bits simply follow the beam: the snow guard of a CGA program spins on bit 0, which comes
+// within one scanline of reads at 1 us each.
+//
+// Text cells live in plain RAM at B800h (B000h in the monochrome mode); a text mode set
+// fills them with blanks (0720h) as a BIOS does. A mode set also loads the BIOS's default
+// palette: text modes the 64 EGA colours into DAC 0-63, which the attribute controller's
+// palette maps the 16 text colours onto (0-5, 14h, 7, 38h-3Fh); graphics modes the default
+// 256 colours (16 text colours, 16 greys, 216 hues, 8 black).
 #pragma once
 
 #include <array>
@@ -20,13 +37,22 @@ namespace platform {
 
 class Machine;
 
-enum class DisplayMode { Text80x25Colour, Text80x25Mono, Vesa800x600x256, Other };
+enum class DisplayMode { Text80x25Colour, Text80x25Mono, Vesa800x600x256, Vga320x200x256, Other };
+
+constexpr bool IsTextMode(DisplayMode mode) {
+  return mode == DisplayMode::Text80x25Colour || mode == DisplayMode::Text80x25Mono;
+}
 
 class Vga : public PortDevice, public MemoryWindow {
  public:
   static constexpr uint32_t kVramSize = 1u << 20;
   static constexpr uint64_t kFrameNs = 1000000000ull / 70;
   static constexpr uint64_t kRetraceNs = 64000;
+  static constexpr int kReadWindow = 0;   // window A
+  static constexpr int kWriteWindow = 1;  // window B
+  static constexpr uint32_t kColourText = 0xB8000;
+  static constexpr uint32_t kMonoText = 0xB0000;
+  static constexpr uint16_t kBlankCell = 0x0720;  // a space in light grey on black
 
   explicit Vga(Machine& machine);
 
@@ -35,18 +61,33 @@ class Vga : public PortDevice, public MemoryWindow {
   const std::array<uint8_t, 768>& dac() const { return dac_; }
 
   DisplayMode mode() const { return mode_; }
-  void SetMode(DisplayMode mode);  // the video BIOS's mode set: clears memory as a BIOS does
+  // The video BIOS's mode set: window positions back to 0; with `clear`, the mode's memory
+  // emptied (VRAM zeroed for graphics, the card's text memory filled with 0720h).
+  void SetMode(DisplayMode mode, bool clear = true);
+  // The DAC entry a text attribute colour (0-15) shows through, and its red, green, blue.
+  static uint8_t TextColourEntry(uint8_t colour);
+  std::array<uint8_t, 3> TextColour(uint8_t colour) const;
+  // Linear address of the text cells of the current (or last) text mode.
+  uint32_t text_base() const {
+    return mode_ == DisplayMode::Text80x25Mono ? kMonoText : kColourText;
+  }
 
-  // Window position (VESA 4F05h) of window 0 (A) or 1 (B), in granularity units.
+  // Window position (VESA 4F05h) of window 0 (A, reads) or 1 (B, writes), in granularity units.
   void SetWindowPosition(int window, uint16_t position);
   uint16_t window_position(int window) const { return window_position_[window & 1]; }
   uint32_t granularity_bytes() const { return granularity_bytes_; }
+  // The VRAM byte that `offset` in the A000h window reaches through `window`.
+  uint32_t VramAddress(int window, uint16_t offset) const;
 
   // Bumps on every change of VRAM, the DAC or the mode: hosts present only when it moved.
   uint64_t generation() const { return generation_; }
 
+  // The beam (see the header comment).
+  uint64_t scanline_ns() const { return scanline_ns_; }
   bool InVerticalRetrace(uint64_t now_ns) const { return now_ns % kFrameNs < kRetraceNs; }
+  bool DisplayDisabled(uint64_t now_ns) const;
   uint64_t NextRetraceNs(uint64_t now_ns) const { return (now_ns / kFrameNs + 1) * kFrameNs; }
+  uint8_t Status(uint64_t now_ns) const;  // what 3DAh reads at that moment
 
   uint8_t WindowRead(uint16_t offset) override;
   void WindowWrite(uint16_t offset, uint8_t value) override;
@@ -54,7 +95,8 @@ class Vga : public PortDevice, public MemoryWindow {
   void PortWrite(uint16_t port, uint8_t value) override;
 
  private:
-  uint32_t VramAddress(uint16_t offset) const;
+  void ClearTextMemory(uint32_t base);
+  void LoadDefaultPalette(bool text);
 
   Machine& machine_;
   std::vector<uint8_t> vram_;
@@ -62,7 +104,9 @@ class Vga : public PortDevice, public MemoryWindow {
   DisplayMode mode_ = DisplayMode::Text80x25Colour;
   uint16_t window_position_[2] = {0, 0};
   uint32_t granularity_bytes_ = 65536;
+  uint64_t scanline_ns_ = 0, scanline_active_ns_ = 0;
   uint32_t dac_write_ = 0, dac_read_ = 0;  // byte index into dac_ (entry * 3 + component)
+  bool dac_reading_ = false;
   uint64_t generation_ = 0;
   PortRegistration dac_ports_, status_port_;
 };

@@ -1,21 +1,280 @@
-// Dos (placeholder until the DOS layer lands).
+// Dos: drives and paths, Pascal-style files, the heap, process end and the command line.
 #include "platform/dos/dos.h"
 
-#include <stdexcept>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "platform/dos/drives.h"
+#include "platform/dos/heap.h"
 #include "platform/machine.h"
 
 namespace platform {
 
-struct DosFile::Impl {};
+namespace fs = std::filesystem;
+
+// --- Files -----------------------------------------------------------------------------
+
+struct DosFile::Impl {
+  int fd = -1;
+  bool can_read = false;
+  bool can_write = false;
+  ~Impl() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 DosFile::DosFile() = default;
 DosFile::~DosFile() = default;
 DosFile::DosFile(DosFile&&) noexcept = default;
 DosFile& DosFile::operator=(DosFile&&) noexcept = default;
-bool DosFile::is_open() const { return false; }
+bool DosFile::is_open() const { return impl_ && impl_->fd >= 0; }
 
-struct Dos::Impl {};
-Dos::Dos(Machine&) : impl_(std::make_unique<Impl>()) {}
+namespace {
+
+int ErrnoToDos(int e) {
+  switch (e) {
+    case ENOENT: return dos_error::kFileNotFound;
+    case ENOTDIR: return dos_error::kPathNotFound;
+    case EMFILE:
+    case ENFILE: return dos_error::kTooManyOpenFiles;
+    default: return dos_error::kAccessDenied;
+  }
+}
+
+// The DOS read-only attribute: the host file is not writable by its owner (checked on the
+// mode bits, so that it holds for a superuser too) or not writable by us.
+bool HostReadOnly(const fs::path& p) {
+  std::error_code ec;
+  fs::perms perms = fs::status(p, ec).permissions();
+  if (ec) return true;
+  if ((perms & fs::perms::owner_write) == fs::perms::none) return true;
+  return ::access(p.c_str(), W_OK) != 0;
+}
+
+}  // namespace
+
+struct Dos::Impl {
+  Machine& machine;
+  Drives drives;
+  HeapArena heap;
+  std::vector<std::string> words;
+  std::string out;
+  uint32_t data_used = 0;  // bytes of the data segment taken
+
+  explicit Impl(Machine& m)
+      : machine(m),
+        drives(WorkingDirectory()),
+        heap(std::min(m.profile().heap_bytes, MachineProfile::kMaxHeapBytes)) {}
+
+  static fs::path WorkingDirectory() {
+    std::error_code ec;
+    fs::path p = fs::current_path(ec);
+    return ec ? fs::path(".") : p;
+  }
+};
+
+Dos::Dos(Machine& machine) : impl_(std::make_unique<Impl>(machine)) {}
 Dos::~Dos() = default;
+
+// --- Drives and directories ----------------------------------------------------------------
+
+void Dos::Mount(char drive, std::vector<fs::path> folders) {
+  impl_->drives.Mount(drive, std::move(folders));
+}
+bool Dos::InsertDisk(char drive, int disk) { return impl_->drives.InsertDisk(drive, disk); }
+void Dos::SetCurrentDrive(char drive) { impl_->drives.SetCurrentDrive(drive); }
+char Dos::current_drive() const { return impl_->drives.current_drive(); }
+int Dos::ChDir(std::string_view path) { return impl_->drives.ChDir(path); }
+int Dos::MkDir(std::string_view path) { return impl_->drives.MkDir(path); }
+std::string Dos::GetCurrentDir(char drive) const { return impl_->drives.GetCurrentDir(drive); }
+
+std::optional<fs::path> Dos::HostPath(std::string_view path) const {
+  ResolvedPath r = impl_->drives.Resolve(path);
+  if (r.error) return std::nullopt;
+  return r.host;
+}
+
+// --- Files ---------------------------------------------------------------------------------
+
+namespace {
+
+// Error of a path that should name an existing plain file.
+int ExistingFileError(const ResolvedPath& r) {
+  if (r.error) return r.error == dos_error::kInvalidDrive ? dos_error::kPathNotFound : r.error;
+  if (!r.parent_exists) return dos_error::kPathNotFound;
+  if (!r.exists) return dos_error::kFileNotFound;
+  if (r.is_directory || r.components.empty()) return dos_error::kAccessDenied;
+  return 0;
+}
+
+}  // namespace
+
+int Dos::Reset(DosFile& file, std::string_view path, uint16_t record_size) {
+  if (file.is_open()) Close(file);
+  if (record_size == 0) RunError(dos_error::kRangeCheck);
+  if (file_mode > 2) return dos_error::kInvalidAccess;
+  ResolvedPath r = impl_->drives.Resolve(path);
+  if (int e = ExistingFileError(r)) return e;
+  bool want_write = file_mode != 0;
+  if (want_write && HostReadOnly(r.host)) return dos_error::kAccessDenied;
+  int flags = file_mode == 0 ? O_RDONLY : file_mode == 1 ? O_WRONLY : O_RDWR;
+  int fd = ::open(r.host.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return ErrnoToDos(errno);
+  file.impl_ = std::make_unique<DosFile::Impl>();
+  file.impl_->fd = fd;
+  file.impl_->can_read = file_mode != 1;
+  file.impl_->can_write = want_write;
+  file.record_size_ = record_size;
+  return 0;
+}
+
+int Dos::Rewrite(DosFile& file, std::string_view path, uint16_t record_size) {
+  if (file.is_open()) Close(file);
+  if (record_size == 0) RunError(dos_error::kRangeCheck);
+  ResolvedPath r = impl_->drives.Resolve(path);
+  if (r.error) return r.error == dos_error::kInvalidDrive ? dos_error::kPathNotFound : r.error;
+  if (!r.parent_exists) return dos_error::kPathNotFound;
+  if (r.components.empty() || r.is_directory) return dos_error::kAccessDenied;
+  if (r.exists && HostReadOnly(r.host)) return dos_error::kAccessDenied;
+  int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return ErrnoToDos(errno);
+  file.impl_ = std::make_unique<DosFile::Impl>();
+  file.impl_->fd = fd;
+  file.impl_->can_read = true;
+  file.impl_->can_write = true;
+  file.record_size_ = record_size;
+  return 0;
+}
+
+void Dos::BlockRead(DosFile& file, std::span<uint8_t> buffer, uint16_t count, uint16_t* got) {
+  if (got) *got = 0;
+  if (!file.is_open()) RunError(dos_error::kFileNotOpen);
+  if (!file.impl_->can_read) RunError(dos_error::kAccessDenied);
+  const size_t rs = file.record_size_;
+  // Never more records than the buffer holds: the rest counts as not read.
+  size_t want = std::min<size_t>(count, buffer.size() / rs) * rs;
+  size_t have = 0;
+  while (have < want) {
+    ssize_t n = ::read(file.impl_->fd, buffer.data() + have, want - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RunError(dos_error::kDiskRead);
+    if (n == 0) break;
+    have += size_t(n);
+  }
+  uint16_t records = uint16_t(have / rs);
+  if (got) {
+    *got = records;
+  } else if (records < count) {
+    RunError(dos_error::kDiskRead);
+  }
+}
+
+void Dos::BlockWrite(DosFile& file, std::span<const uint8_t> buffer, uint16_t count,
+                     uint16_t* written) {
+  if (written) *written = 0;
+  if (!file.is_open()) RunError(dos_error::kFileNotOpen);
+  if (!file.impl_->can_write) RunError(dos_error::kAccessDenied);
+  const size_t rs = file.record_size_;
+  size_t want = std::min<size_t>(count, buffer.size() / rs) * rs;
+  size_t done = 0;
+  while (done < want) {
+    ssize_t n = ::write(file.impl_->fd, buffer.data() + done, want - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  uint16_t records = uint16_t(done / rs);
+  if (written) {
+    *written = records;
+  } else if (records < count) {
+    RunError(dos_error::kDiskWrite);
+  }
+}
+
+void Dos::Seek(DosFile& file, uint32_t record) {
+  if (!file.is_open()) RunError(dos_error::kFileNotOpen);
+  off_t at = off_t(uint64_t(record) * file.record_size_);
+  if (::lseek(file.impl_->fd, at, SEEK_SET) < 0) RunError(dos_error::kDiskRead);
+}
+
+uint32_t Dos::FileSize(DosFile& file) {
+  if (!file.is_open()) RunError(dos_error::kFileNotOpen);
+  struct stat st {};
+  if (::fstat(file.impl_->fd, &st) != 0) RunError(dos_error::kDiskRead);
+  return uint32_t(uint64_t(st.st_size) / file.record_size_);
+}
+
+uint32_t Dos::FilePos(DosFile& file) {
+  if (!file.is_open()) RunError(dos_error::kFileNotOpen);
+  off_t at = ::lseek(file.impl_->fd, 0, SEEK_CUR);
+  if (at < 0) RunError(dos_error::kDiskRead);
+  return uint32_t(uint64_t(at) / file.record_size_);
+}
+
+void Dos::Close(DosFile& file) {
+  if (!file.is_open()) RunError(dos_error::kFileNotOpen);
+  file.impl_.reset();
+}
+
+int Dos::Erase(std::string_view path) {
+  ResolvedPath r = impl_->drives.Resolve(path);
+  if (int e = ExistingFileError(r)) return e;
+  if (HostReadOnly(r.host)) return dos_error::kAccessDenied;
+  std::error_code ec;
+  if (!fs::remove(r.host, ec) || ec) return dos_error::kAccessDenied;
+  return 0;
+}
+
+// --- Heap ----------------------------------------------------------------------------------
+
+HeapBlock Dos::GetMem(uint32_t size) {
+  if (size == 0) return HeapBlock{};
+  uint32_t at = impl_->heap.Take(size);
+  if (at == 0) RunError(dos_error::kHeapOverflow);
+  return HeapBlock{at, size};
+}
+
+void Dos::FreeMem(HeapBlock& block, uint32_t size) {
+  if (block.IsNull() && size == 0) return;
+  if (block.IsNull() || !impl_->heap.Give(block.linear, size)) RunError(dos_error::kInvalidPointer);
+  block = HeapBlock{};
+}
+
+uint32_t Dos::MaxAvail() const { return impl_->heap.LargestFree(); }
+uint32_t Dos::MemAvail() const { return impl_->heap.TotalFree(); }
+
+std::span<uint8_t> Dos::Bytes(const HeapBlock& block) {
+  if (block.IsNull() || !impl_->heap.Contains(block.linear, block.size)) return {};
+  return impl_->machine.memory().Ram(block.linear, block.size);
+}
+
+FarPtr Dos::TakeData(uint16_t size) {
+  constexpr uint32_t kDataBytes = 0x10000 - uint32_t(kDataSegment) * 16;
+  uint32_t at = impl_->data_used;
+  if (size > kDataBytes - at) RunError(dos_error::kHeapOverflow);
+  impl_->data_used = std::min(kDataBytes, (at + size + 15) / 16 * 16);
+  return FarPtr{uint16_t(at), kDataSegment};
+}
+
+// --- Process -------------------------------------------------------------------------------
+
+void Dos::Halt(int code) { throw ProcessExit{code, ""}; }
+
+void Dos::RunError(int code) { throw ProcessExit{code, "Runtime error " + std::to_string(code)}; }
+
+void Dos::SetCommandLine(std::vector<std::string> words) { impl_->words = std::move(words); }
+int Dos::ParamCount() const { return int(impl_->words.size()); }
+std::string Dos::ParamStr(int index) const {
+  if (index < 1 || index > ParamCount()) return "";
+  return impl_->words[size_t(index - 1)];
+}
+
+void Dos::WriteStdout(std::string_view text) { impl_->out.append(text); }
+const std::string& Dos::stdout_text() const { return impl_->out; }
 
 }  // namespace platform

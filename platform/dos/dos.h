@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/process.h"
+#include "platform/pc/memory.h"
 
 namespace platform {
 
@@ -22,6 +23,7 @@ inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidAccess = 12;  // file_mode other than 0, 1, 2
 inline constexpr int kInvalidDrive = 15;
 inline constexpr int kDiskRead = 100;   // run-time error: read past end / short read
 inline constexpr int kDiskWrite = 101;
@@ -99,6 +101,12 @@ class Dos {
   uint32_t MaxAvail() const;                      // largest free block, exact
   uint32_t MemAvail() const;                      // all free bytes
   std::span<uint8_t> Bytes(const HeapBlock& block);
+
+  // --- The program's data segment (linear 01000h-0FFFFh, below the heap): room for the
+  // program-wide variables whose far address a BIOS call is given (ES:DI buffers). Taken
+  // for the whole run, paragraph-aligned; run-time error 203 when the segment is full.
+  static constexpr uint16_t kDataSegment = 0x0100;
+  FarPtr TakeData(uint16_t size);
 
   // --- Process.
   [[noreturn]] void Halt(int code);

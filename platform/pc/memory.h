@@ -29,7 +29,8 @@ class MemoryWindow {
 //   00000-003FF  interrupt vector table      00400-004FF  BIOS data area
 //   10000-9FFFF  conventional memory (the DOS heap lives here)
 //   A0000-AFFFF  graphics window (MemoryWindow)   B0000-BFFFF  text memory (plain RAM)
-//   C0000-C7FFF  video BIOS ROM                F0000-FFFFF  system BIOS (tables, handler stubs)
+//   C0000-CFFFF  video BIOS ROM (its tables from C8000)  E0000-E003F  resident VESA driver
+//   F0000-FFFFF  system BIOS (tables, handler stubs)
 // Addresses wrap at 1 MiB, as with the A20 line off.
 class Memory {
  public:

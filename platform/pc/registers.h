@@ -10,6 +10,7 @@ struct Registers {
   uint16_t si = 0, di = 0, bp = 0;
   uint16_t ds = 0, es = 0;
   bool carry = false;
+  bool zero = false;  // ZF as services report it (int 16h 01h: clear = a key is waiting)
 
   uint8_t al() const { return ax & 0xFF; }
   uint8_t ah() const { return ax >> 8; }

@@ -1,0 +1,41 @@
+// Pacer: how far the program's virtual time may run, by the sound card's clock or the wall's.
+//
+// With an audio device, the device's pull is the clock: virtual time may run until the ring
+// holds `latency` levels, so virtual time = levels taken by the device + what is queued, and
+// the emulated timer and the sound card cannot drift apart. Without one (or while the device has stopped pulling for
+// kStallNs), virtual time follows the wall clock; a program that fell more than kMaxLagNs
+// behind (busy between two wait points) is not raced forward: the rest is forgotten.
+#pragma once
+
+#include <cstdint>
+
+namespace hosts {
+
+class Pacer {
+ public:
+  static constexpr uint64_t kMaxLagNs = 100'000'000;
+  static constexpr uint64_t kStallNs = 250'000'000;
+
+  // `latency_levels` = 0: wall clock only.
+  explicit Pacer(uint64_t latency_levels) : latency_(latency_levels) {}
+
+  // The virtual time the program may reach now. `wall_ns` is a monotonic clock,
+  // `levels_read` the count the device has taken from the ring, `levels_queued` what the
+  // ring holds.
+  uint64_t Target(uint64_t virtual_ns, uint64_t wall_ns, uint64_t levels_read,
+                  uint64_t levels_queued);
+
+  bool audio_paced() const { return latency_ > 0 && !stalled_; }
+  // Virtual time that `count` levels take (the sink's sample clock).
+  static uint64_t LevelsToNs(uint64_t count);
+
+ private:
+  uint64_t WallTarget(uint64_t virtual_ns, uint64_t wall_ns);
+
+  uint64_t latency_;
+  bool started_ = false, stalled_ = false;
+  uint64_t base_virtual_ = 0, base_wall_ = 0;
+  uint64_t last_read_ = 0, last_read_wall_ = 0;
+};
+
+}  // namespace hosts

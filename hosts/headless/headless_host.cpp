@@ -1,0 +1,51 @@
+// HeadlessHost: the scripted, deterministic host.
+#include "hosts/headless/headless_host.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "hosts/common/host_setup.h"
+#include "platform/devices/audio_sink.h"
+#include "platform/machine.h"
+
+namespace hosts {
+
+HeadlessHost::HeadlessHost(platform::Machine& machine, Script script, const std::string& wav_path,
+                           ScriptPlayer::Capture capture)
+    : machine_(machine), player_(std::move(script), std::move(capture)) {
+  if (!wav_path.empty())
+    wav_ = std::make_unique<WavWriter>(wav_path, uint32_t(std::lround(platform::AudioSink::kRateHz)));
+}
+
+HeadlessHost::~HeadlessHost() {
+  DrainAudio();
+  if (wav_ && !wav_->Finish()) std::fprintf(stderr, "cannot finish the WAV file\n");
+  if (!player_.done()) {
+    const ScriptCommand& next = player_.script().commands()[player_.next()];
+    std::fprintf(stderr, "%s:%d: not reached: the program ended first\n",
+                 player_.script().file().c_str(), next.line);
+  }
+}
+
+void HeadlessHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) {
+  if (kind == platform::WaitKind::InputPoll) {
+    player_.OnInputPoll(machine);
+    machine.Advance(platform::Machine::kInputPollNs);
+  } else {
+    player_.OnWait(machine, deadline_ns);
+    machine.AdvanceTo(deadline_ns);
+  }
+  DrainAudio();
+}
+
+void HeadlessHost::DrainAudio() {
+  std::vector<uint8_t> levels = machine_.audio().Take();
+  if (wav_) wav_->Write(levels);
+}
+
+std::unique_ptr<platform::Host> CreateHeadlessHost(platform::Machine& machine, const HostSetup& setup) {
+  return std::make_unique<HeadlessHost>(machine, setup.script ? *setup.script : Script{},
+                                        setup.options.wav);
+}
+
+}  // namespace hosts

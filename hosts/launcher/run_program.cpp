@@ -1,0 +1,187 @@
+// RunProgram: options, machine, host, program, restore, output.
+#include "hosts/launcher/run_program.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "hosts/common/cp437.h"
+#include "hosts/common/host_setup.h"
+#include "hosts/common/script.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/process.h"
+
+namespace hosts {
+namespace {
+
+constexpr int kInternalErrorExit = 70;
+
+using platform::HostKind;
+
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// A window can open: an X or Wayland display, or an SDL video driver chosen explicitly.
+bool HasDisplay() {
+  return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("SDL_VIDEODRIVER");
+}
+
+bool OnTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+constexpr bool kHaveSdl =
+#ifdef KLT_HAVE_SDL_HOST
+    true;
+#else
+    false;
+#endif
+constexpr bool kHaveTerminal =
+#ifdef KLT_HAVE_TERMINAL_HOST
+    true;
+#else
+    false;
+#endif
+
+void PrintLine(std::FILE* stream, std::string_view text) {
+  if (text.empty()) return;
+  std::fwrite(text.data(), 1, text.size(), stream);
+  if (text.back() != '\n') std::fputc('\n', stream);
+}
+
+// DOS text for the host's terminal: CR LF becomes LF, code page 437 becomes UTF-8.
+std::string DosTextToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (c < 0x80)
+      out += char(c);
+    else
+      AppendUtf8(out, kCp437[c]);
+  }
+  return out;
+}
+
+// The host to run, or a one-line reason why none can.
+struct HostChoice {
+  HostKind kind = HostKind::Headless;
+  std::string error;
+};
+
+HostChoice ChooseHost(const platform::LaunchOptions& options, const platform::ProgramInfo& info) {
+  const std::string& name = info.name;
+  HostKind kind = options.host;
+  bool automatic = kind == HostKind::Auto;
+  if (automatic) kind = options.script.empty() ? info.default_host : HostKind::Headless;
+  if (kind == HostKind::Auto) kind = HostKind::Sdl;
+  const std::string headless = "run with --headless --script FILE (see --help)";
+  if (kind == HostKind::Terminal && automatic && !OnTerminal() && kHaveSdl && HasDisplay())
+    kind = HostKind::Sdl;  // started from a desktop without a terminal: use a window
+  if (kind == HostKind::Terminal && !kHaveTerminal)
+    return {kind, name + ": built without the terminal host; " + headless};
+  if (kind == HostKind::Terminal && !OnTerminal())
+    return {kind, name + ": not on a terminal; " + headless};
+  if (kind == HostKind::Sdl && !kHaveSdl)
+    return {kind, name + ": built without SDL2; " + headless};
+  if (kind == HostKind::Sdl && !HasDisplay()) return {kind, name + ": no display; " + headless};
+  return {kind, {}};
+}
+
+std::unique_ptr<platform::Host> CreateHost(HostKind kind, platform::Machine& machine,
+                                           const HostSetup& setup) {
+  switch (kind) {
+#ifdef KLT_HAVE_SDL_HOST
+    case HostKind::Sdl:
+      return CreateSdlHost(machine, setup);
+#endif
+#ifdef KLT_HAVE_TERMINAL_HOST
+    case HostKind::Terminal:
+      return CreateTerminalHost(machine, setup);
+#endif
+    default:
+      return CreateHeadlessHost(machine, setup);
+  }
+}
+
+void SetUpDos(platform::Dos& dos, const platform::LaunchOptions& options) {
+  for (const auto& [drive, folders] : options.mounts)
+    dos.Mount(drive, std::vector<std::filesystem::path>(folders.begin(), folders.end()));
+  dos.SetCurrentDrive(options.drive);
+  dos.SetCommandLine(options.dos_args);
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const platform::ProgramInfo& info,
+               const std::function<void(platform::Machine&)>& program,
+               const HostSettings& settings) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  auto parsed = platform::ParseOptions(args, info);
+  if (auto* exit = std::get_if<platform::OptionsExit>(&parsed)) {
+    PrintLine(exit->code == 0 ? stdout : stderr, exit->text);
+    return exit->code;
+  }
+  const platform::LaunchOptions& options = std::get<platform::LaunchOptions>(parsed);
+
+  std::optional<Script> script;
+  if (!options.script.empty()) {
+    auto loaded = Script::Load(options.script);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+      PrintLine(stderr, *error);
+      return platform::kUsageExit;
+    }
+    script = std::move(std::get<Script>(loaded));
+  }
+
+  HostChoice choice = ChooseHost(options, info);
+  if (!choice.error.empty()) {
+    PrintLine(stderr, choice.error);
+    return platform::kUsageExit;
+  }
+
+  std::unique_ptr<platform::Machine> machine;
+  std::unique_ptr<platform::Host> host;
+  try {
+    machine = std::make_unique<platform::Machine>(options.profile);
+    SetUpDos(machine->dos(), options);
+    HostSetup setup{options, info, settings.window_title.empty() ? info.name : settings.window_title,
+                    script ? &*script : nullptr};
+    host = CreateHost(choice.kind, *machine, setup);
+  } catch (const std::runtime_error& e) {
+    PrintLine(stderr, info.name + ": " + e.what());
+    return platform::kUsageExit;
+  }
+
+  int code = 0;
+  std::string report;
+  machine->set_host(host.get());
+  try {
+    program(*machine);
+  } catch (const platform::ProcessExit& e) {
+    code = e.code;
+    report = e.report;
+  } catch (const platform::QuitRequested&) {
+    code = 0;
+  } catch (const std::exception& e) {
+    code = kInternalErrorExit;
+    report = info.name + ": internal error: " + e.what();
+  }
+  machine->set_host(nullptr);
+  host.reset();  // gives the terminal or the window back
+
+  std::string out = DosTextToUtf8(machine->dos().stdout_text());
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  PrintLine(stderr, report);
+  return code;
+}
+
+}  // namespace hosts

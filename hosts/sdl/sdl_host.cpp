@@ -1,0 +1,322 @@
+// SdlHost: events, presenting, pacing and audio at the program's wait points.
+#include "hosts/sdl/sdl_host.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "hosts/common/frame.h"
+#include "hosts/common/keys.h"
+#include "hosts/common/png.h"
+#include "hosts/sdl/sdl_keys.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/devices/audio_sink.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/devices/vga.h"
+#include "platform/machine.h"
+
+namespace hosts {
+namespace {
+
+// The longest sleep in one wait for events: a stalled sound card or a lost wake-up costs
+// no more than this.
+constexpr int kMaxSleepMs = 20;
+// Virtual time an input poll may wait for under the wall clock.
+constexpr uint64_t kWallPollStepNs = 5'000'000;
+
+}  // namespace
+
+SdlHost::SdlLibrary::SdlLibrary() {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw std::runtime_error(std::string("cannot start SDL (") + SDL_GetError() + ")");
+}
+SdlHost::SdlLibrary::~SdlLibrary() { SDL_Quit(); }
+
+SdlHost::SdlHost(platform::Machine& machine, const HostSetup& setup)
+    : machine_(machine),
+      name_(setup.info.name),
+      relative_mouse_(setup.options.mouse_relative),
+      pacer_(0),
+      wall_start_(std::chrono::steady_clock::now()),
+      frame_(size_t(kScreenWidth) * kScreenHeight) {
+  const auto& options = setup.options;
+  video_ = std::make_unique<SdlVideo>(setup.title, std::max(1, options.scale), options.integer_scaling,
+                                      options.fullscreen);
+  wake_event_ = SDL_RegisterEvents(1);
+  if (!options.no_audio) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      std::fprintf(stderr, "%s: no sound (%s); the timer follows the wall clock\n", name_.c_str(),
+                   SDL_GetError());
+    } else {
+      try {
+        audio_ = std::make_unique<SdlAudio>(options.volume, wake_event_);
+        pacer_ = Pacer(audio_->latency_levels());
+      } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s: %s; the timer follows the wall clock\n", name_.c_str(), e.what());
+      }
+    }
+  }
+  if (!options.wav.empty())
+    wav_ = std::make_unique<WavWriter>(options.wav, uint32_t(std::lround(platform::AudioSink::kRateHz)));
+  if (setup.script) {
+    player_.emplace(*setup.script, [this](platform::Machine& m, const ScriptCommand& c) {
+      if (c.kind == ScriptCommand::Kind::Screenshot)
+        Screenshot(m, c.path);
+      else
+        ScriptPlayer::DefaultCapture(m, c);
+    });
+  }
+  if (relative_mouse_) SDL_SetRelativeMouseMode(SDL_TRUE);
+  const char* stats = std::getenv("KLT_HOST_STATS");
+  stats_ = stats && *stats;
+}
+
+SdlHost::~SdlHost() {
+  FeedAudio(machine_);
+  double wall_s = double(WallNs()) / 1e9;
+  double virtual_s = double(machine_.now_ns()) / 1e9;
+  double played_s = audio_ ? double(Pacer::LevelsToNs(audio_->ring().read())) / 1e9 : 0;
+  uint64_t underruns = 0;
+  if (audio_) {
+    audio_->Stop();
+    underruns = audio_->underruns();
+  }
+  if (wav_ && !wav_->Finish()) std::fprintf(stderr, "%s: cannot finish the WAV file\n", name_.c_str());
+  if (player_ && !player_->done()) {
+    const ScriptCommand& next = player_->script().commands()[player_->next()];
+    std::fprintf(stderr, "%s:%d: not reached: the program ended first\n",
+                 player_->script().file().c_str(), next.line);
+  }
+  if (stats_) {
+    std::fprintf(stderr,
+                 "sdl: wall %.3f s, virtual %.3f s, audio played %.3f s, virtual ahead of audio "
+                 "%.1f..%.1f ms, underruns %llu, frames %llu\n",
+                 wall_s, virtual_s, played_s, lead_min_ms_ == 1e9 ? 0 : lead_min_ms_,
+                 lead_max_ms_ == -1e9 ? 0 : lead_max_ms_, (unsigned long long)underruns,
+                 (unsigned long long)frames_presented_);
+  }
+}
+
+uint64_t SdlHost::WallNs() const {
+  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now() - wall_start_)
+                      .count());
+}
+
+uint64_t SdlHost::Target(platform::Machine& machine) {
+  uint64_t read = audio_ ? audio_->ring().read() : 0;
+  uint64_t queued = audio_ ? audio_->ring().written() - read : 0;
+  return pacer_.Target(machine.now_ns(), WallNs(), read, queued);
+}
+
+void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) {
+  Pump(machine, 0);
+  if (player_) {
+    if (kind == platform::WaitKind::InputPoll)
+      player_->OnInputPoll(machine);
+    else
+      player_->OnWait(machine, deadline_ns);
+  }
+  MaybePresent(machine);
+  if (kind == platform::WaitKind::InputPoll) {
+    uint64_t target = Target(machine);
+    if (target <= machine.now_ns()) {
+      // Ahead of the clock: sleep until the sound card wants more, or input arrives.
+      int ms = audio_ && pacer_.audio_paced() ? kMaxSleepMs : int(kWallPollStepNs / 1'000'000);
+      Pump(machine, ms);
+      target = Target(machine);
+    }
+    if (target > machine.now_ns()) machine.AdvanceTo(target);
+  } else {
+    while (true) {
+      uint64_t target = Target(machine);
+      if (target >= deadline_ns) break;
+      if (target > machine.now_ns()) {
+        machine.AdvanceTo(target);
+        FeedAudio(machine);
+      }
+      uint64_t left_ms = (deadline_ns - target + 999'999) / 1'000'000;
+      Pump(machine, int(std::min<uint64_t>(left_ms, kMaxSleepMs)));
+    }
+    machine.AdvanceTo(deadline_ns);
+  }
+  FeedAudio(machine);
+}
+
+void SdlHost::FeedAudio(platform::Machine& machine) {
+  std::vector<uint8_t> levels = machine.audio().Take();
+  if (wav_) wav_->Write(levels);
+  if (!audio_) return;
+  audio_->ring().Push(levels);
+  if (stats_) {
+    double lead = double(int64_t(machine.now_ns()) -
+                         int64_t(Pacer::LevelsToNs(audio_->ring().read()))) / 1e6;
+    lead_min_ms_ = std::min(lead_min_ms_, lead);
+    lead_max_ms_ = std::max(lead_max_ms_, lead);
+  }
+}
+
+void SdlHost::Pump(platform::Machine& machine, int timeout_ms) {
+  SDL_Event event;
+  if (timeout_ms > 0 && SDL_WaitEventTimeout(&event, timeout_ms)) Handle(machine, event);
+  while (SDL_PollEvent(&event)) Handle(machine, event);
+  ThrowIfQuit();
+}
+
+void SdlHost::ThrowIfQuit() {
+  if (!quit_) return;
+  quit_ = false;  // once: the program's own shutdown may pass wait points again
+  throw platform::QuitRequested{};
+}
+
+void SdlHost::Handle(platform::Machine& machine, const SDL_Event& event) {
+  if (event.type == wake_event_) {
+    if (audio_) audio_->Rearm();
+    return;
+  }
+  switch (event.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        video_->Redraw();
+      break;
+    case SDL_KEYDOWN:
+      Key(machine, event.key);
+      break;
+    case SDL_TEXTINPUT:
+      if (player_) break;  // a scripted run takes its input from the script alone
+      if (suppress_text_) {
+        suppress_text_ = false;
+        break;
+      }
+      for (const char* p = event.text.text; *p; ++p)
+        if (auto key = KeyForChar(*p)) machine.keyboard().HostKey(key->scan, key->ascii);
+      break;
+    case SDL_MOUSEMOTION:
+      if (!player_) MouseMoved(machine, event.motion);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (player_) break;
+      platform::MouseButton button;
+      if (event.button.button == SDL_BUTTON_LEFT)
+        button = platform::MouseButton::Left;
+      else if (event.button.button == SDL_BUTTON_RIGHT)
+        button = platform::MouseButton::Right;
+      else if (event.button.button == SDL_BUTTON_MIDDLE)
+        button = platform::MouseButton::Middle;
+      else
+        break;
+      machine.mouse().HostButton(button, event.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlHost::Key(platform::Machine& machine, const SDL_KeyboardEvent& key) {
+  SDL_Keycode sym = key.keysym.sym;
+  Uint16 mod = key.keysym.mod;
+  if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+    if (!key.repeat) video_->ToggleFullscreen();
+    return;
+  }
+  if (sym == SDLK_F12) {
+    if (key.repeat) return;
+    std::string name = NextScreenshotName();
+    try {
+      Screenshot(machine, name);
+      std::fprintf(stderr, "%s: saved %s\n", name_.c_str(), name.c_str());
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "%s: %s\n", name_.c_str(), e.what());
+    }
+    return;
+  }
+  suppress_text_ = false;
+  if (player_) return;
+  if (auto bios = BiosKeyForSdl(sym, mod)) {
+    machine.keyboard().HostKey(bios->scan, bios->ascii);
+    suppress_text_ = (mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+  }
+}
+
+void SdlHost::MouseMoved(platform::Machine& machine, const SDL_MouseMotionEvent& motion) {
+  if (relative_mouse_) {
+    machine.mouse().HostMickeys(motion.xrel, motion.yrel);
+    return;
+  }
+  // The renderer's logical size makes these 800x600 screen pixels.
+  int x = std::clamp(motion.x, 0, kScreenWidth - 1);
+  int y = std::clamp(motion.y, 0, kScreenHeight - 1);
+  if (platform::IsTextMode(machine.vga().mode())) {
+    x = x * kTextColumns * 8 / kScreenWidth;  // cell x 8
+    y = y * kTextRows * 8 / kScreenHeight;
+  }
+  machine.mouse().HostMoveTo(x, y);
+}
+
+std::pair<int, int> SdlHost::Render(platform::Machine& machine) {
+  platform::Vga& vga = machine.vga();
+  if (platform::IsTextMode(vga.mode())) {
+    shown_text_ = CaptureTextScreen(machine);
+    RenderText(shown_text_, frame_);
+    return {kTextPixelWidth, kTextPixelHeight};
+  }
+  auto palette = DacToXrgb(vga.dac());
+  RenderGraphics(vga, palette, frame_);
+  return {kScreenWidth, kScreenHeight};
+}
+
+void SdlHost::MaybePresent(platform::Machine& machine) {
+  uint64_t retrace = machine.now_ns() / platform::Vga::kFrameNs;
+  if (retrace == shown_frame_) return;
+  platform::Vga& vga = machine.vga();
+  bool changed = vga.mode() != shown_mode_;
+  if (!changed && platform::IsTextMode(vga.mode()))
+    changed = !(CaptureTextScreen(machine) == shown_text_);
+  else if (!changed)
+    changed = vga.generation() != shown_generation_;
+  if (!changed) return;
+  auto [width, height] = Render(machine);
+  video_->Present(frame_, width, height);
+  shown_frame_ = retrace;
+  shown_generation_ = vga.generation();
+  shown_mode_ = vga.mode();
+  ++frames_presented_;
+}
+
+void SdlHost::Screenshot(platform::Machine& machine, const std::string& path) {
+  auto [width, height] = Render(machine);
+  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+  for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+    rgb[i * 3] = uint8_t(frame_[i] >> 16);
+    rgb[i * 3 + 1] = uint8_t(frame_[i] >> 8);
+    rgb[i * 3 + 2] = uint8_t(frame_[i]);
+  }
+  WriteRgbPng(path, width, height, rgb);
+  shown_frame_ = ~0ull;  // frame_ may now differ from what is shown: present again
+  shown_mode_ = platform::DisplayMode::Other;
+}
+
+std::string SdlHost::NextScreenshotName() const {
+  for (int n = 1; n <= 9999; ++n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "-%04d.png", n);
+    std::string candidate = name_ + name;
+    std::error_code ec;
+    if (!std::filesystem::exists(candidate, ec)) return candidate;
+  }
+  return name_ + "-9999.png";
+}
+
+std::unique_ptr<platform::Host> CreateSdlHost(platform::Machine& machine, const HostSetup& setup) {
+  return std::make_unique<SdlHost>(machine, setup);
+}
+
+}  // namespace hosts

@@ -1,0 +1,129 @@
+// Tests: the SDL host's key mapping, events into the machine, window close and F12, with
+// SDL's dummy video and audio drivers.
+#include "hosts/sdl/sdl_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "hosts/common/png.h"
+#include "hosts/sdl/sdl_keys.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/dos/options.h"
+#include "platform/machine.h"
+
+namespace hosts {
+namespace {
+
+TEST(BiosKeyForSdl, NamedKeysAndCombinationsBecomeBiosKeysCharactersAreLeftToTextInput) {
+  struct Case {
+    SDL_Keycode sym;
+    Uint16 mod;
+    std::optional<BiosKey> key;
+  } cases[] = {
+      {SDLK_RETURN, 0, BiosKey{0x1C, 0x0D}},  {SDLK_KP_ENTER, 0, BiosKey{0x1C, 0x0D}},
+      {SDLK_ESCAPE, 0, BiosKey{0x01, 0x1B}},  {SDLK_BACKSPACE, 0, BiosKey{0x0E, 0x08}},
+      {SDLK_UP, 0, BiosKey{0x48, 0}},         {SDLK_UP, KMOD_SHIFT, BiosKey{0x48, 0}},
+      {SDLK_PAGEDOWN, 0, BiosKey{0x51, 0}},   {SDLK_DELETE, 0, BiosKey{0x53, 0}},
+      {SDLK_F1, 0, BiosKey{0x3B, 0}},         {SDLK_F10, KMOD_LSHIFT, BiosKey{0x5D, 0}},
+      {SDLK_F2, KMOD_LALT, BiosKey{0x69, 0}}, {SDLK_d, KMOD_LALT, BiosKey{0x20, 0}},
+      {SDLK_c, KMOD_RCTRL, BiosKey{0x2E, 3}}, {SDLK_TAB, KMOD_SHIFT, BiosKey{0x0F, 0}},
+      {SDLK_KP_8, 0, BiosKey{0x48, 0}},       {SDLK_KP_8, KMOD_NUM, std::nullopt},
+      {SDLK_a, 0, std::nullopt},              {SDLK_a, KMOD_SHIFT, std::nullopt},
+      {SDLK_1, 0, std::nullopt},              {SDLK_F11, 0, std::nullopt},
+      {SDLK_LSHIFT, KMOD_LSHIFT, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BiosKeyForSdl(c.sym, c.mod), c.key) << SDL_GetKeyName(c.sym);
+}
+
+class SdlHostTest : public testing::Test {
+ protected:
+  SdlHostTest() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    options_.no_audio = true;
+    info_.name = "klt-test";
+    host_ = std::make_unique<SdlHost>(machine_, HostSetup{options_, info_, "test", nullptr});
+    machine_.set_host(host_.get());
+    keys_ = machine_.vectors().Install([this](platform::Registers&) {
+      scans_.push_back(machine_.In(0x60));
+      machine_.Out(0x20, 0x20);
+    });
+    machine_.vectors().Set(0x09, keys_.address());
+  }
+  ~SdlHostTest() override { machine_.set_host(nullptr); }
+
+  void Poll() { machine_.WaitPoint(platform::WaitKind::InputPoll); }
+
+  platform::LaunchOptions options_;
+  platform::ProgramInfo info_;
+  platform::Machine machine_;
+  std::unique_ptr<SdlHost> host_;
+  platform::HandlerRegistration keys_;
+  std::vector<int> scans_;
+};
+
+TEST_F(SdlHostTest, KeysAndTextReachTheKeyboardController) {
+  SDL_Event down{};
+  down.type = SDL_KEYDOWN;
+  down.key.keysym.sym = SDLK_UP;
+  SDL_PushEvent(&down);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::strcpy(text.text.text, "a");
+  SDL_PushEvent(&text);
+  Poll();
+  EXPECT_EQ(scans_, (std::vector<int>{0x48, 0xC8, 0x1E, 0x9E}));
+}
+
+TEST_F(SdlHostTest, ThePointerMovesTheDriverInScreenPixelsAndCellsTimesEightInTextMode) {
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 400;
+  motion.motion.y = 300;
+  SDL_PushEvent(&motion);
+  Poll();
+  EXPECT_EQ(machine_.mouse().x(), 320);  // text mode at start: 800x600 onto 640x200
+  EXPECT_EQ(machine_.mouse().y(), 100);
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.button = SDL_BUTTON_RIGHT;
+  SDL_PushEvent(&press);
+  Poll();
+  EXPECT_EQ(machine_.mouse().buttons(), 2);
+}
+
+TEST_F(SdlHostTest, ClosingTheWindowRequestsQuitOnce) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_THROW(Poll(), platform::QuitRequested);
+  EXPECT_NO_THROW(Poll());  // the program's own shutdown may wait again
+}
+
+TEST_F(SdlHostTest, F12SavesNumberedScreenshotsInTheWorkingFolder) {
+  std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "sdl_f12";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  SDL_Event f12{};
+  f12.type = SDL_KEYDOWN;
+  f12.key.keysym.sym = SDLK_F12;
+  SDL_PushEvent(&f12);
+  SDL_PushEvent(&f12);
+  testing::internal::CaptureStderr();
+  Poll();
+  std::string err = testing::internal::GetCapturedStderr();
+  std::filesystem::current_path(old);
+  EXPECT_EQ(err, "klt-test: saved klt-test-0001.png\nklt-test: saved klt-test-0002.png\n");
+  RgbImage shot = ReadPngRgb((dir / "klt-test-0002.png").string());
+  EXPECT_EQ(shot.width, 720);  // text mode: the 9x16 cells
+  EXPECT_EQ(shot.height, 400);
+  EXPECT_TRUE(scans_.empty());  // F12 is the host's, not the program's
+}
+
+}  // namespace
+}  // namespace hosts

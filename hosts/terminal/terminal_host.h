@@ -1,0 +1,82 @@
+// TerminalHost: the text screen in a terminal, with its keys and mouse, in wall-clock time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "hosts/common/keys.h"
+#include "hosts/common/pacer.h"
+#include "hosts/common/wav_writer.h"
+#include "hosts/terminal/input_parser.h"
+#include "hosts/terminal/screen_renderer.h"
+#include "hosts/terminal/terminal_session.h"
+#include "platform/host.h"
+
+namespace platform {
+class Machine;
+}
+
+namespace hosts {
+
+struct HostSetup;
+
+// At every wait point: signals, then what the terminal sent (keys into the keyboard
+// controller as BIOS scan codes while the BIOS buffer has room, mouse reports into the
+// driver), then the changed cells drawn, the speaker's beep rung as the terminal bell, and
+// virtual time brought to the wall clock. An input poll that finds nothing sleeps until
+// input comes or kIdleMs pass, so a spinning program costs no CPU.
+//
+// Mouse: by default a report's cell is the driver position (cell x 8, as the screen lies
+// in the terminal); with --mouse relative the pointer's moves from cell to cell move the
+// driver's position instead, which suits programs that put the pointer back after each
+// move. The wheel moves it two cells up or down.
+class TerminalHost : public platform::Host {
+ public:
+  static constexpr int kIdleMs = 10;         // longest sleep of an idle input poll
+  static constexpr int kEscapeMs = 25;       // a lone ESC after this long is the Esc key
+  static constexpr int kFrameMs = 10;        // shortest time between two frames
+  static constexpr int kBellGapMs = 100;     // bells closer together are rung once
+
+  // Throws std::runtime_error when the terminal cannot be used.
+  TerminalHost(platform::Machine& machine, const HostSetup& setup);
+  ~TerminalHost() override;
+
+  void Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void CheckSignals();
+  bool Pump(int timeout_ms);  // true when something came
+  void Apply(const TerminalEvent& event);
+  void ApplyMouse(const MouseReport& report);
+  void FeedKeys();
+  void Present(bool force);
+  void RingBell();
+  void DrainAudio();
+  void CatchUp();  // virtual time to the wall clock
+  uint64_t WallNs() const;
+
+  platform::Machine& machine_;
+  TerminalSession session_;
+  InputParser parser_;
+  ScreenRenderer renderer_;
+  Pacer pacer_{0};
+  std::unique_ptr<WavWriter> wav_;
+  bool mouseRelative_ = false;
+  std::deque<BiosKey> keys_;
+  uint8_t buttonsDown_ = 0;
+  int lastMouseColumn_ = 0, lastMouseRow_ = 0;  // 0: no report yet
+  TerminalSession::Size size_{};
+  std::string shownMessage_;
+  uint64_t shownGeneration_ = ~0ull;
+  Clock::time_point start_ = Clock::now();
+  Clock::time_point lastFrame_{}, lastBell_{};
+  bool wasSounding_ = false;
+  bool dirty_ = true;
+};
+
+}  // namespace hosts

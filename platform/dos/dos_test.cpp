@@ -1,0 +1,361 @@
+// Tests of the DOS layer: confined paths, drives and disks, Pascal file semantics, heap, exit.
+#include "platform/dos/dos.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos/temp_folder.h"
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Bytes(size_t n, uint8_t first = 0) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = uint8_t(first + i);
+  return v;
+}
+
+// A machine whose C: is a fresh folder.
+struct DosFixture : ::testing::Test {
+  TempFolder folder;
+  MachineProfile profile;
+  std::unique_ptr<Machine> machine;
+  Dos& dos() {
+    if (!machine) {
+      machine = std::make_unique<Machine>(profile);
+      machine->dos().Mount('C', {folder.path()});
+    }
+    return machine->dos();
+  }
+};
+
+int ExitCode(const std::function<void()>& f, std::string* report = nullptr) {
+  try {
+    f();
+  } catch (const ProcessExit& e) {
+    if (report) *report = e.report;
+    return e.code;
+  }
+  return -1;
+}
+
+// --- Paths ---------------------------------------------------------------------------------
+
+using PathTest = DosFixture;
+
+TEST_F(PathTest, LookupIsCaseInsensitiveAndConfinedToTheDrive) {
+  folder.Write("klt.lib", "lib");
+  folder.Write("Sub/Deep/File.Txt", "deep");
+  folder.Write("outside-marker", "x");
+  struct Case {
+    const char* path;
+    int reset_error;  // Reset's answer
+  } cases[] = {
+      {"KLT.LIB", 0},
+      {"klt.lib", 0},
+      {"C:\\KLT.LIB", 0},
+      {"C:KLT.LIB", 0},
+      {"\\SUB\\DEEP\\FILE.TXT", 0},
+      {"sub/deep/file.txt", 0},  // either separator
+      {"SUB\\.\\DEEP\\..\\DEEP\\FILE.TXT", 0},
+      {"SUB\\MISSING\\FILE.TXT", dos_error::kPathNotFound},
+      {"NOFILE", dos_error::kFileNotFound},
+      {"..\\KLT.LIB", dos_error::kPathNotFound},               // no ".." past the root
+      {"SUB\\..\\..\\KLT.LIB", dos_error::kPathNotFound},
+      {"\\..\\outside-marker", dos_error::kPathNotFound},
+      {"/etc/passwd", dos_error::kPathNotFound},               // a host absolute path is a DOS one
+      {"Q:\\KLT.LIB", dos_error::kPathNotFound},               // drive not mounted
+      {"K*.LIB", dos_error::kPathNotFound},                    // wildcards are no names
+      {"SUB", dos_error::kAccessDenied},                       // a folder is no file
+      {"C:\\", dos_error::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    DosFile f;
+    EXPECT_EQ(dos().Reset(f, c.path, 1), c.reset_error) << c.path;
+  }
+}
+
+TEST_F(PathTest, LinksAreFollowedOnlyInsideTheDrive) {
+  TempFolder outside;
+  outside.Write("SECRET", "secret");
+  folder.Write("REAL.TXT", "real");
+  fs::create_symlink(folder / "REAL.TXT", folder / "INSIDE.LNK");
+  fs::create_symlink(outside / "SECRET", folder / "OUT.LNK");
+  fs::create_directory_symlink(outside.path(), folder / "OUTDIR");
+  fs::create_symlink(outside / "NEW", folder / "DANGLE.LNK");
+
+  DosFile f;
+  EXPECT_EQ(dos().Reset(f, "INSIDE.LNK", 1), 0);
+  EXPECT_EQ(dos().Reset(f, "OUT.LNK", 1), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().Reset(f, "OUTDIR\\SECRET", 1), dos_error::kPathNotFound);
+  EXPECT_EQ(dos().Rewrite(f, "OUT.LNK", 1), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().Rewrite(f, "DANGLE.LNK", 1), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().Rewrite(f, "OUTDIR\\NEW", 1), dos_error::kPathNotFound);
+  EXPECT_EQ(dos().ChDir("OUTDIR"), dos_error::kPathNotFound);
+  EXPECT_EQ(dos().Erase("OUT.LNK"), dos_error::kAccessDenied);
+  EXPECT_FALSE(fs::exists(outside / "NEW"));
+  EXPECT_EQ(outside.Read("SECRET").size(), 6u);
+  EXPECT_FALSE(dos().HostPath("..\\X").has_value());
+}
+
+TEST_F(PathTest, NewNamesAreMadeInCapitalsAndExistingOnesKeepTheirHostSpelling) {
+  folder.Write("Mixed.Txt", "old");
+  DosFile f;
+  ASSERT_EQ(dos().Rewrite(f, "new.txt", 1), 0);
+  dos().Close(f);
+  ASSERT_EQ(dos().Rewrite(f, "MIXED.TXT", 1), 0);
+  dos().Close(f);
+  EXPECT_TRUE(fs::exists(folder / "NEW.TXT"));
+  EXPECT_TRUE(fs::exists(folder / "Mixed.Txt"));
+  EXPECT_FALSE(fs::exists(folder / "MIXED.TXT"));
+  EXPECT_EQ(*dos().HostPath("mixed.txt"), folder / "Mixed.Txt");
+}
+
+TEST_F(PathTest, CurrentDirectoryIsKeptPerDrive) {
+  TempFolder d;
+  fs::create_directories(folder / "KLT" / "SUB");
+  dos().Mount('D', {d.path()});
+  EXPECT_EQ(dos().GetCurrentDir(), "C:\\");
+  EXPECT_EQ(dos().ChDir("klt"), 0);
+  EXPECT_EQ(dos().GetCurrentDir(), "C:\\KLT");
+  EXPECT_EQ(dos().ChDir("SUB"), 0);
+  EXPECT_EQ(dos().GetCurrentDir(), "C:\\KLT\\SUB");
+  EXPECT_EQ(dos().ChDir(".."), 0);
+  EXPECT_EQ(dos().MkDir("D:\\MAG"), 0);
+  EXPECT_EQ(dos().ChDir("D:\\MAG"), 0);  // a drive in the path becomes current too
+  EXPECT_EQ(dos().current_drive(), 'D');
+  EXPECT_EQ(dos().GetCurrentDir(), "D:\\MAG");
+  EXPECT_EQ(dos().GetCurrentDir('C'), "C:\\KLT");
+  folder.Write("KLT/HERE.TXT", "x");
+  DosFile f;
+  EXPECT_EQ(dos().Reset(f, "C:HERE.TXT", 1), 0);  // relative to C:'s own directory
+  dos().SetCurrentDrive('C');
+  EXPECT_EQ(dos().Reset(f, "HERE.TXT", 1), 0);
+
+  EXPECT_EQ(dos().ChDir("NOWHERE"), dos_error::kPathNotFound);
+  EXPECT_EQ(dos().ChDir("Q:\\"), dos_error::kInvalidDrive);
+  EXPECT_EQ(dos().MkDir("SUB"), dos_error::kAccessDenied);  // exists
+  EXPECT_EQ(dos().MkDir("A\\B"), dos_error::kPathNotFound);
+  EXPECT_EQ(dos().GetCurrentDir(), "C:\\KLT");
+}
+
+TEST_F(PathTest, FloppyDriveHasSeveralDisks) {
+  TempFolder disk1, disk2;
+  disk1.Write("DISK1.TXT", "1");
+  disk2.Write("DISK2.TXT", "2");
+  fs::create_directory(disk1 / "DIR");
+  dos().Mount('A', {disk1.path(), disk2.path()});
+  DosFile f;
+  EXPECT_EQ(dos().ChDir("A:\\DIR"), 0);
+  EXPECT_EQ(dos().Reset(f, "A:\\DISK1.TXT", 1), 0);
+  EXPECT_EQ(dos().Reset(f, "A:\\DISK2.TXT", 1), dos_error::kFileNotFound);
+  EXPECT_TRUE(dos().InsertDisk('a', 2));
+  EXPECT_EQ(dos().GetCurrentDir('A'), "A:\\");  // a new disk starts at its root
+  EXPECT_EQ(dos().Reset(f, "A:\\DISK2.TXT", 1), 0);
+  EXPECT_EQ(dos().Reset(f, "A:\\DISK1.TXT", 1), dos_error::kFileNotFound);
+  EXPECT_FALSE(dos().InsertDisk('A', 3));
+  EXPECT_FALSE(dos().InsertDisk('A', 0));
+  EXPECT_FALSE(dos().InsertDisk('B', 1));
+}
+
+// --- Files ---------------------------------------------------------------------------------
+
+using FileTest = DosFixture;
+
+TEST_F(FileTest, DefaultModeAsksForWriteAccessSoReadOnlyFilesAreRefused) {
+  folder.Write("RO.DAT", "data");
+  folder.MakeReadOnly("RO.DAT");
+  DosFile f;
+  EXPECT_EQ(dos().file_mode, 2);
+  EXPECT_EQ(dos().Reset(f, "RO.DAT", 1), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().Rewrite(f, "RO.DAT", 1), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().Erase("RO.DAT"), dos_error::kAccessDenied);
+  dos().file_mode = 0;
+  ASSERT_EQ(dos().Reset(f, "RO.DAT", 1), 0);
+  std::vector<uint8_t> buf(4);
+  dos().BlockRead(f, buf, 4);
+  EXPECT_EQ(std::string(buf.begin(), buf.end()), "data");
+  EXPECT_EQ(ExitCode([&] { dos().BlockWrite(f, buf, 1); }), dos_error::kAccessDenied);
+  dos().file_mode = 7;
+  EXPECT_EQ(dos().Reset(f, "RO.DAT", 1), dos_error::kInvalidAccess);
+}
+
+TEST_F(FileTest, ShortReadsCountWholeRecordsOrEndTheProgramWithError100) {
+  struct Case {
+    size_t file_bytes;
+    uint16_t record_size, count;
+    uint16_t expect_got;
+  } cases[] = {
+      {83, 83, 1, 1}, {84, 83, 1, 1}, {50, 83, 1, 0}, {0, 83, 1, 0},
+      {10, 4, 3, 2},  // the partial third record does not count
+      {10, 1, 20, 10}, {6, 1, 6, 6},
+  };
+  for (const Case& c : cases) {
+    folder.Write("F.DAT", Bytes(c.file_bytes));
+    std::vector<uint8_t> buf(size_t(c.record_size) * c.count);
+    DosFile f;
+    ASSERT_EQ(dos().Reset(f, "F.DAT", c.record_size), 0);
+    uint16_t got = 99;
+    dos().BlockRead(f, buf, c.count, &got);
+    EXPECT_EQ(got, c.expect_got) << c.file_bytes << " bytes";
+
+    ASSERT_EQ(dos().Reset(f, "F.DAT", c.record_size), 0);
+    std::string report;
+    int code = ExitCode([&] { dos().BlockRead(f, buf, c.count); }, &report);
+    if (c.expect_got == c.count) {
+      EXPECT_EQ(code, -1);
+    } else {
+      EXPECT_EQ(code, 100);
+      EXPECT_EQ(report, "Runtime error 100");
+    }
+  }
+}
+
+TEST_F(FileTest, ReadsNeverPassTheBufferEnd) {
+  folder.Write("F.DAT", Bytes(100));
+  DosFile f;
+  ASSERT_EQ(dos().Reset(f, "F.DAT", 10), 0);
+  std::vector<uint8_t> buf(25, 0xEE);  // room for two records of ten
+  uint16_t got = 0;
+  dos().BlockRead(f, std::span(buf).first(25), 5, &got);
+  EXPECT_EQ(got, 2);
+  EXPECT_EQ(buf[19], 19);
+  EXPECT_EQ(buf[20], 0xEE);
+}
+
+TEST_F(FileTest, RewriteReplacesAndRecordsPositionTheFile) {
+  folder.Write("OUT.DAT", Bytes(500));
+  DosFile f;
+  ASSERT_EQ(dos().Rewrite(f, "OUT.DAT", 10), 0);
+  EXPECT_EQ(dos().FileSize(f), 0u);
+  std::vector<uint8_t> data = Bytes(30, 1);
+  dos().BlockWrite(f, data, 3);
+  EXPECT_EQ(dos().FileSize(f), 3u);
+  EXPECT_EQ(dos().FilePos(f), 3u);
+  dos().Seek(f, 1);
+  std::vector<uint8_t> buf(10);
+  dos().BlockRead(f, buf, 1);
+  EXPECT_EQ(buf[0], 11);
+  dos().Seek(f, 50);  // past the end: allowed, and a read there gets nothing
+  uint16_t got = 9;
+  dos().BlockRead(f, buf, 1, &got);
+  EXPECT_EQ(got, 0);
+  dos().Close(f);
+  EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(folder.Read("OUT.DAT"), data);
+  EXPECT_EQ(dos().Erase("OUT.DAT"), 0);
+  EXPECT_EQ(dos().Erase("OUT.DAT"), dos_error::kFileNotFound);
+}
+
+TEST_F(FileTest, OperationsOnAClosedFileAreRunTimeError103) {
+  DosFile f;
+  std::vector<uint8_t> buf(4);
+  EXPECT_EQ(ExitCode([&] { dos().BlockRead(f, buf, 1); }), 103);
+  EXPECT_EQ(ExitCode([&] { dos().BlockWrite(f, buf, 1); }), 103);
+  EXPECT_EQ(ExitCode([&] { dos().Seek(f, 0); }), 103);
+  EXPECT_EQ(ExitCode([&] { dos().FileSize(f); }), 103);
+  EXPECT_EQ(ExitCode([&] { dos().Close(f); }), 103);
+  EXPECT_EQ(ExitCode([&] { dos().Reset(f, "X", 0); }), 201);  // no record size of 0
+}
+
+// --- Heap ----------------------------------------------------------------------------------
+
+using HeapTest = DosFixture;
+
+TEST_F(HeapTest, ArenaIsInConventionalMemoryWithExactLargestFreeBlock) {
+  profile.heap_bytes = 100000;
+  Dos& d = dos();
+  EXPECT_EQ(d.MaxAvail(), 100000u);
+  HeapBlock a = d.GetMem(10752);
+  EXPECT_EQ(a.linear, 0x10000u);
+  HeapBlock b = d.GetMem(1);  // one granule of 8 bytes
+  HeapBlock c = d.GetMem(5000);
+  EXPECT_EQ(b.linear, 0x10000u + 10752);
+  EXPECT_EQ(c.linear, b.linear + 8);
+  EXPECT_EQ(d.MaxAvail(), 100000u - 10752 - 8 - 5000);
+  d.Bytes(b)[0] = 0x5A;
+  EXPECT_EQ(machine->memory().Read8(b.linear), 0x5A);
+
+  d.FreeMem(a, 10752);
+  EXPECT_TRUE(a.IsNull());
+  EXPECT_EQ(d.MaxAvail(), 100000u - 10752 - 8 - 5000);  // the hole is smaller than the top
+  EXPECT_EQ(d.MemAvail(), 100000u - 8 - 5000);
+  HeapBlock e = d.GetMem(4000);  // first fit: into the hole at the bottom
+  EXPECT_EQ(e.linear, 0x10000u);
+  d.FreeMem(e, 4000);
+  d.FreeMem(b, 1);
+  d.FreeMem(c, 5000);
+  EXPECT_EQ(d.MaxAvail(), 100000u);  // neighbours merge again
+}
+
+TEST_F(HeapTest, ExhaustionAndWrongReturnsAreRunTimeErrors) {
+  profile.heap_bytes = 20000;
+  Dos& d = dos();
+  std::string report;
+  EXPECT_EQ(ExitCode([&] { d.GetMem(20001); }, &report), 203);
+  EXPECT_EQ(report, "Runtime error 203");
+  HeapBlock a = d.GetMem(20000);
+  EXPECT_EQ(d.MaxAvail(), 0u);
+  EXPECT_EQ(ExitCode([&] { d.GetMem(1); }), 203);
+  HeapBlock wrong = a;
+  EXPECT_EQ(ExitCode([&] { d.FreeMem(wrong, 19999); }), 204);
+  HeapBlock inside{a.linear + 8, 8};
+  EXPECT_EQ(ExitCode([&] { d.FreeMem(inside, 8); }), 204);
+  HeapBlock copy = a;
+  d.FreeMem(a, 20000);
+  EXPECT_EQ(ExitCode([&] { d.FreeMem(copy, 20000); }), 204);  // given back twice
+  EXPECT_EQ(d.MaxAvail(), 20000u);
+  HeapBlock none = d.GetMem(0);
+  EXPECT_TRUE(none.IsNull());
+  d.FreeMem(none, 0);
+}
+
+TEST_F(HeapTest, DefaultArenaIsWhatA640KMachineLeftTheProgram) {
+  EXPECT_EQ(dos().MaxAvail(), MachineProfile::kDefaultHeapBytes);
+}
+
+TEST_F(HeapTest, DataSegmentLiesBelowTheHeapAndIsTakenForGood) {
+  Dos& d = dos();
+  FarPtr a = d.TakeData(256);
+  FarPtr b = d.TakeData(1);
+  FarPtr c = d.TakeData(16);
+  EXPECT_EQ(a, (FarPtr{0, Dos::kDataSegment}));
+  EXPECT_EQ(b.offset, 256);
+  EXPECT_EQ(c.offset, 272);  // paragraph-aligned
+  EXPECT_EQ(d.MaxAvail(), MachineProfile::kDefaultHeapBytes);
+  EXPECT_LE(d.TakeData(0xEFFF - 288).Linear() + 0xEFFF - 288, 0x10000u);
+  EXPECT_EQ(ExitCode([&] { d.TakeData(16); }), 203);
+}
+
+// --- Process -------------------------------------------------------------------------------
+
+using ProcessTest = DosFixture;
+
+TEST_F(ProcessTest, HaltAndRunErrorEndTheProgram) {
+  std::string report = "x";
+  EXPECT_EQ(ExitCode([&] { dos().Halt(3); }, &report), 3);
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(ExitCode([&] { dos().RunError(215); }, &report), 215);
+  EXPECT_EQ(report, "Runtime error 215");
+}
+
+TEST_F(ProcessTest, CommandLineWords) {
+  dos().SetCommandLine({"TRELBIX", "more"});
+  EXPECT_EQ(dos().ParamCount(), 2);
+  EXPECT_EQ(dos().ParamStr(1), "TRELBIX");
+  EXPECT_EQ(dos().ParamStr(2), "more");
+  EXPECT_EQ(dos().ParamStr(3), "");
+  EXPECT_EQ(dos().ParamStr(0), "");
+  dos().WriteStdout("A");
+  dos().WriteStdout("B\r\n");
+  EXPECT_EQ(dos().stdout_text(), "AB\r\n");
+}
+
+}  // namespace
+}  // namespace platform

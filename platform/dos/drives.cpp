@@ -1,0 +1,203 @@
+// Drives: DOS drive letters on host folders, current directories and confined path lookup.
+#include "platform/dos/drives.h"
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+
+#include "platform/dos/dos.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string UpperName(std::string_view name) {
+  std::string s(name);
+  std::transform(s.begin(), s.end(), s.begin(), Upper);
+  return s;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+// Characters DOS refuses in a file name (besides the path separators and control codes).
+bool ValidDosName(std::string_view name) {
+  if (name.empty()) return false;
+  if (std::all_of(name.begin(), name.end(), [](char c) { return c == '.'; })) return false;
+  for (char c : name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || std::string_view("\"*+,:;<=>?[]|").find(c) != std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+// The host name of `name` in `dir`, matched case-insensitively; an exact match wins, then the
+// first in byte order, so the choice never depends on the order the host lists a folder in.
+std::optional<std::string> FindEntry(const fs::path& dir, std::string_view name) {
+  std::error_code ec;
+  std::optional<std::string> best;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (entry == name) return entry;
+    if (SameNameIgnoringCase(entry, name) && (!best || entry < *best)) best = entry;
+  }
+  return best;
+}
+
+bool Within(const fs::path& root, const fs::path& p) {
+  fs::path rel = p.lexically_relative(root);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// A link inside the drive is followed only when it leads to a place inside the drive.
+bool LinkStaysInside(const fs::path& root, const fs::path& p) {
+  std::error_code ec;
+  fs::file_status st = fs::symlink_status(p, ec);
+  if (ec || !fs::is_symlink(st)) return true;
+  fs::path target = fs::canonical(p, ec);
+  return !ec && Within(root, target);
+}
+
+}  // namespace
+
+Drives::Drives(const fs::path& working_dir) { Mount('C', {working_dir}); }
+
+Drives::Drive* Drives::Find(char drive) {
+  char d = Upper(drive);
+  if (d < 'A' || d > 'Z') return nullptr;
+  Drive& slot = drives_[size_t(d - 'A')];
+  return slot.disks.empty() ? nullptr : &slot;
+}
+
+const Drives::Drive* Drives::Find(char drive) const {
+  return const_cast<Drives*>(this)->Find(drive);
+}
+
+void Drives::Mount(char drive, std::vector<fs::path> folders) {
+  char d = Upper(drive);
+  if (d < 'A' || d > 'Z') return;
+  Drive& slot = drives_[size_t(d - 'A')];
+  slot = Drive{};
+  for (const fs::path& f : folders) {
+    std::error_code ec;
+    fs::path c = fs::weakly_canonical(fs::absolute(f, ec), ec);
+    slot.disks.push_back(ec ? fs::absolute(f).lexically_normal() : c);
+  }
+}
+
+bool Drives::InsertDisk(char drive, int disk) {
+  Drive* d = Find(drive);
+  if (!d || disk < 1 || size_t(disk) > d->disks.size()) return false;
+  d->disk = disk - 1;
+  d->cwd.clear();  // a new disk starts at its root
+  return true;
+}
+
+bool Drives::IsMounted(char drive) const { return Find(drive) != nullptr; }
+
+void Drives::SetCurrentDrive(char drive) {
+  if (IsMounted(drive)) current_ = Upper(drive);
+}
+
+ResolvedPath Drives::Resolve(std::string_view path) const {
+  ResolvedPath r;
+  r.drive = current_;
+  if (path.size() >= 2 && path[1] == ':') {
+    r.drive = Upper(path[0]);
+    path.remove_prefix(2);
+  }
+  const Drive* d = Find(r.drive);
+  if (!d) {
+    r.error = dos_error::kInvalidDrive;
+    return r;
+  }
+  bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
+  if (!absolute) r.components = d->cwd;
+
+  // Split on either separator; "." stays, ".." goes up but never past the root.
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t next = path.find_first_of("\\/", pos);
+    if (next == std::string_view::npos) next = path.size();
+    std::string_view part = path.substr(pos, next - pos);
+    pos = next + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (r.components.empty()) {
+        r.error = dos_error::kPathNotFound;
+        return r;
+      }
+      r.components.pop_back();
+      continue;
+    }
+    if (!ValidDosName(part)) {
+      r.error = dos_error::kPathNotFound;
+      return r;
+    }
+    r.components.push_back(UpperName(part));
+  }
+
+  const fs::path& root = d->disks[size_t(d->disk)];
+  r.host = root;
+  r.parent_exists = true;
+  r.exists = true;
+  r.is_directory = true;
+  std::error_code ec;
+  for (size_t i = 0; i < r.components.size(); ++i) {
+    bool last = i + 1 == r.components.size();
+    std::optional<std::string> found;
+    if (r.exists && r.is_directory) found = FindEntry(r.host, r.components[i]);
+    if (!last) r.parent_exists = r.parent_exists && found.has_value();
+    r.host /= found ? *found : r.components[i];
+    if (found && !LinkStaysInside(root, r.host)) {
+      r.error = last ? dos_error::kAccessDenied : dos_error::kPathNotFound;
+      return r;
+    }
+    r.exists = found.has_value();
+    r.is_directory = r.exists && fs::is_directory(r.host, ec);
+    if (!last && r.exists && !r.is_directory) r.parent_exists = false;
+  }
+  return r;
+}
+
+int Drives::ChDir(std::string_view path) {
+  ResolvedPath r = Resolve(path);
+  if (r.error == dos_error::kAccessDenied) return dos_error::kPathNotFound;  // a link out
+  if (r.error) return r.error;
+  if (!r.exists || !r.is_directory) return dos_error::kPathNotFound;
+  Drive* d = Find(r.drive);
+  d->cwd = r.components;
+  current_ = r.drive;
+  return 0;
+}
+
+int Drives::MkDir(std::string_view path) {
+  ResolvedPath r = Resolve(path);
+  if (r.error) return r.error;
+  if (r.components.empty() || !r.parent_exists) return dos_error::kPathNotFound;
+  if (r.exists) return dos_error::kAccessDenied;
+  std::error_code ec;
+  if (!fs::create_directory(r.host, ec) || ec) return dos_error::kAccessDenied;
+  return 0;
+}
+
+std::string Drives::GetCurrentDir(char drive) const {
+  char letter = drive ? Upper(drive) : current_;
+  std::string s = std::string(1, letter) + ":\\";
+  if (const Drive* d = Find(letter)) {
+    for (size_t i = 0; i < d->cwd.size(); ++i) {
+      if (i) s += '\\';
+      s += d->cwd[i];
+    }
+  }
+  return s;
+}
+
+}  // namespace platform

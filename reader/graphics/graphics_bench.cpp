@@ -1,0 +1,104 @@
+// Benchmarks of the graphics layer against memcpy of the same bytes (the physical floor).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "common/library.h"
+#include "platform/dos/temp_folder.h"
+#include "platform/machine.h"
+#include "reader/graphics/display.h"
+#include "reader/graphics/pcx.h"
+#include "reader/graphics/screen_block.h"
+
+namespace {
+
+// Nanoseconds one memcpy of `bytes` takes, best of a few rounds.
+double MemcpyNs(size_t bytes) {
+  std::vector<uint8_t> from(bytes, 1), to(bytes);
+  double best = 1e18;
+  for (int round = 0; round < 20; ++round) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+      std::memcpy(to.data(), from.data(), bytes);
+      benchmark::ClobberMemory();
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / 10);
+  }
+  return best;
+}
+
+// Times the loop body and reports it as a multiple of memcpy of `bytes` (x_memcpy).
+template <class Body>
+void RunAgainstMemcpy(benchmark::State& state, size_t bytes, Body body) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) body();
+  const auto t1 = std::chrono::steady_clock::now();
+  const double per_iteration_ns =
+      std::chrono::duration<double, std::nano>(t1 - t0).count() / double(state.iterations());
+  const double floor_ns = MemcpyNs(bytes);
+  state.counters["memcpy_us"] = floor_ns / 1000;
+  state.counters["x_memcpy"] = per_iteration_ns / floor_ns;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+// An 800 x 600 picture of bands: runs of 6 and single pixels, as a dithered background has.
+std::vector<uint8_t> ScreenPcx() {
+  std::vector<uint8_t> f(128, 0);
+  f[0] = 0x0A, f[1] = 5, f[2] = 1, f[3] = 8;
+  f[8] = uint8_t(799 & 0xFF), f[9] = uint8_t(799 >> 8), f[10] = uint8_t(599 & 0xFF), f[11] = uint8_t(599 >> 8);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800;) {
+      if ((x / 60 + y) % 3 == 0) {
+        f.push_back(uint8_t((x ^ y) & 0x7F));
+        ++x;
+      } else {
+        const int run = std::min(6, 800 - x);
+        f.push_back(uint8_t(0xC0 | run));
+        f.push_back(uint8_t((x / 6 + y / 4) % 180));
+        x += run;
+      }
+    }
+  f.push_back(0x0C);
+  for (int i = 0; i < 768; ++i) f.push_back(uint8_t(i));
+  return f;
+}
+
+void BM_FullScreenPcxDecode(benchmark::State& state) {
+  platform::TempFolder folder;
+  platform::Machine machine;
+  machine.dos().Mount('C', {folder.path()});
+  folder.Write("KLT.PCX", ScreenPcx());
+  uint8_t bankFactor = 1;
+  reader::Display display(machine, bankFactor);
+  display.SetVesaMode();
+  common::Library library(machine);
+  library.InitLibrary();
+  reader::PcxLoader loader(display, library);
+  const common::CountedString<255> name("KLT.PCX");
+  RunAgainstMemcpy(state, 800 * 600, [&] {
+    uint16_t result = 0;
+    loader.LoadPcx(result, name, 0, 0, 0, 255, 255, 255, 0, 0);  // every pixel drawn
+    benchmark::DoNotOptimize(result);
+  });
+}
+BENCHMARK(BM_FullScreenPcxDecode)->Unit(benchmark::kMillisecond);
+
+void BM_SaveAndPutBlock320x200(benchmark::State& state) {
+  platform::Machine machine;
+  uint8_t bankFactor = 1;
+  reader::Display display(machine, bankFactor);
+  display.SetVesaMode();
+  std::vector<uint8_t> block(reader::BlockSize(240, 200, 560, 400));
+  // A save and a put each move 64 000 bytes.
+  RunAgainstMemcpy(state, 2 * 320 * 200, [&] {
+    reader::SaveBlock(display, 240, 200, 560, 400, block);
+    reader::PutBlock(display, 240, 200, block);
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_SaveAndPutBlock320x200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

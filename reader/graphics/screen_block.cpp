@@ -1,0 +1,50 @@
+// Screen blocks: save a rectangle of the screen, draw a block back, and their sizes.
+#include "reader/graphics/screen_block.h"
+
+#include "reader/graphics/display.h"
+
+namespace reader {
+
+uint16_t BlockSize(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
+  return uint16_t(uint16_t(x2 - x1 + 1) * uint16_t(y2 - y1 + 1) + 4);
+}
+
+void SaveBlock(Display& display, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2,
+               std::span<uint8_t> block) {
+  if (block.size() < kBlockHeaderBytes) return;
+  const uint16_t width = uint16_t(x2 - x1), height = uint16_t(y2 - y1);
+  block[0] = uint8_t(width);
+  block[1] = uint8_t(width >> 8);
+  block[2] = uint8_t(height);
+  block[3] = uint8_t(height >> 8);
+  size_t at = kBlockHeaderBytes;
+  for (uint32_t r = 0; r < height; ++r) {
+    for (uint32_t c = 0; c < width; ++c, ++at) {
+      if (at >= block.size()) return;
+      block[at] = display.GetPixel(uint16_t(x1 + c), uint16_t(y1 + r));
+    }
+  }
+}
+
+void PutBlock(Display& display, uint16_t x, uint16_t y, std::span<const uint8_t> block) {
+  uint16_t width, height;
+  BlockExtent(block, width, height);
+  size_t at = kBlockHeaderBytes;
+  for (uint32_t r = 0; r < height; ++r) {
+    for (uint32_t c = 0; c < width; ++c, ++at) {
+      if (at >= block.size()) return;
+      display.PutPixel(uint16_t(x + c), uint16_t(y + r), block[at]);
+    }
+  }
+}
+
+void BlockExtent(std::span<const uint8_t> block, uint16_t& width, uint16_t& height) {
+  if (block.size() < kBlockHeaderBytes) {
+    width = height = 0;
+    return;
+  }
+  width = uint16_t(block[0] | block[1] << 8);
+  height = uint16_t(block[2] | block[3] << 8);
+}
+
+}  // namespace reader

@@ -1,0 +1,25 @@
+// klt93: the magazine reader.
+#include "hosts/launcher/run_program.h"
+#include "reader/shell/reader.h"
+
+int main(int argc, char** argv) {
+  platform::ProgramInfo info;
+  info.name = "klt93";
+  info.summary = "The KLT disk magazine reader (800x600, 256 colours, mouse only).";
+  info.details =
+      "Runs in the folder of the magazine (drive C:), which holds KLT.LIB and KLT.CFG.\n"
+      "\n"
+      "Exit codes:\n"
+      "  0    normal end\n"
+      "  1    no usable VESA BIOS, or a music module could not be loaded\n"
+      "  2    no mouse driver\n"
+      "  3    KLT.LIB cannot be opened as a library\n"
+      "  4    KLT.CFG cannot be opened (run the installer)\n"
+      "  100  KLT.CFG is shorter than one record, or another read came up short\n"
+      "  201  range check, 203 heap exhausted, 215 arithmetic overflow (run-time errors)";
+  info.default_host = platform::HostKind::Sdl;
+  return hosts::RunProgram(argc, argv, info, [](platform::Machine& machine) {
+    reader::Reader reader(machine);
+    reader::RunReader(reader);
+  });
+}

@@ -1,0 +1,66 @@
+#!/bin/sh
+# Start-up exit codes of the real klt93, run headless, each case in a fresh folder.
+# Usage: start_up_exit_codes.sh KLT93 KLT-LIB
+set -u
+klt93=$1
+kltlib=$2
+root=$(mktemp -d)
+trap 'chmod -R u+w "$root"; rm -rf "$root"' EXIT
+failures=0
+n=0
+
+# case EXPECTED-CODE SETUP [OPTIONS...]: SETUP names the files the folder gets.
+case_() {
+  expected=$1
+  setup=$2
+  shift 2
+  n=$((n + 1))
+  bad=0
+  dir=$root/case$n
+  mkdir "$dir"
+  for f in $setup; do
+    case $f in
+      lib) printf 'menu' >"$root/MENU.MNU" && "$kltlib" create "$dir/KLT.LIB" "$root/MENU.MNU" ;;
+      ro-lib) chmod a-w "$dir/KLT.LIB" ;;
+      cfg*) head -c "${f#cfg}" /dev/zero >"$dir/KLT.CFG" ;;
+    esac
+  done
+  (cd "$dir" && "$klt93" --headless "$@" >"$root/out" 2>"$root/err")
+  code=$?
+  if [ "$code" -ne "$expected" ]; then
+    echo "FAIL: [$setup] $*: exit code $code, expected $expected"
+    cat "$root/err"
+    bad=1
+  fi
+  if [ -s "$root/out" ]; then
+    echo "FAIL: [$setup] $*: wrote to standard output"
+    bad=1
+  fi
+  if [ "$expected" -eq 100 ]; then
+    grep -qx 'Runtime error 100' "$root/err" || {
+      echo "FAIL: [$setup] $*: no 'Runtime error 100' line on standard error"
+      bad=1
+    }
+  elif [ -s "$root/err" ]; then
+    echo "FAIL: [$setup] $*: wrote to standard error:"
+    cat "$root/err"
+    bad=1
+  fi
+  failures=$((failures + bad))
+}
+
+case_ 3 ""
+case_ 1 "" --machine vga-novesa --no-mouse
+case_ 2 "" --no-mouse
+case_ 4 "lib"
+case_ 100 "lib cfg50"
+case_ 0 "lib cfg83"
+case_ 0 "lib cfg84"
+case_ 3 "lib ro-lib cfg83"
+case_ 0 "lib cfg83" TRELBIX more words
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures of $n start-up cases failed"
+  exit 1
+fi
+echo "all $n start-up cases passed"

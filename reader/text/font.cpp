@@ -1,0 +1,100 @@
+// Fonts: loading the FontRecord (library entry before plain file) and additive glyph drawing.
+#include "reader/text/font.h"
+
+#include <algorithm>
+
+#include "common/library.h"
+#include "platform/machine.h"
+#include "reader/graphics/display.h"
+#include "reader/text/glyph_table.h"
+
+namespace reader {
+
+bool FontRecord::Ink(uint8_t glyph, uint32_t row, uint32_t column) const {
+  if (glyph >= kGlyphCount || row >= kRows || column >= kColumns) return false;
+  uint32_t byte = kGlyphsOffset + kGlyphBytes * glyph + kRowBytes * row + column / 8;
+  return (At(byte) >> (column % 8)) & 1;
+}
+
+FontRecord RecordOf(platform::Dos& dos, const FontHandle& handle) {
+  if (handle.data.IsNull()) return FontRecord({});
+  return FontRecord(dos.Bytes(handle.data));
+}
+
+void LoadFont(common::Library& library, platform::Dos& dos, std::string_view name,
+              FontHandle& handle) {
+  handle.data = dos.GetMem(FontRecord::kBytes);
+  std::span<uint8_t> block = dos.Bytes(handle.data);
+  std::span<uint8_t> record = block.first(std::min<size_t>(block.size(), FontRecord::kBytes));
+  std::fill(record.begin(), record.end(), uint8_t(0));
+  uint16_t got = 0;
+  if (library.LibraryIsOpen() && library.SelectEntry(name)) {
+    library.ReadEntry(record, FontRecord::kBytes, got);
+  } else {
+    platform::DosFile file;
+    if (dos.Reset(file, name, 1) == 0) {
+      dos.BlockRead(file, record, FontRecord::kBytes, &got);
+      dos.Close(file);
+    }
+  }
+  handle.columnMargin = 0;
+  handle.rowMargin = 0;
+}
+
+void FreeFont(platform::Dos& dos, FontHandle& handle) {
+  if (handle.data.IsNull()) return;
+  dos.FreeMem(handle.data, FontRecord::kBytes);
+  handle.data = {};
+}
+
+namespace {
+
+// The walk shared by drawing and erasing: colour + 1 added or subtracted on every inked pixel.
+void WalkGlyph(Display& display, bool add, uint16_t x, uint16_t y, uint8_t glyph, uint8_t colour,
+               const FontHandle& handle) {
+  if (glyph >= kGlyphCount) return;
+  const FontRecord font = RecordOf(display.machine().dos(), handle);
+  // Columns past the cell's gap column, or past the glyph's 40 bits and 48 rows, hold no ink.
+  const uint32_t width = font.cellWidth();
+  const uint32_t columns = std::min<uint32_t>(width == 0 ? 0 : width - 1, FontRecord::kColumns);
+  const uint32_t rows = std::min<uint32_t>(font.cellHeight(), FontRecord::kRows);
+  const uint8_t amount = uint8_t(colour + 1);
+  for (uint32_t r = 0; r < rows; ++r) {
+    for (uint32_t j = 0; j < columns; ++j) {
+      if (!font.Ink(glyph, r, j)) continue;
+      const uint16_t px = uint16_t(x + j), py = uint16_t(y + r);
+      if (add) {
+        display.AddPixel(px, py, amount);
+      } else {
+        display.SubPixel(px, py, amount);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void DrawGlyph(Display& display, uint16_t x, uint16_t y, uint8_t glyph, uint8_t colour,
+               const FontHandle& handle) {
+  WalkGlyph(display, true, x, y, glyph, colour, handle);
+}
+
+void EraseGlyph(Display& display, uint16_t x, uint16_t y, uint8_t glyph, uint8_t colour,
+                const FontHandle& handle) {
+  WalkGlyph(display, false, x, y, glyph, colour, handle);
+}
+
+void PaintGlyph(Display& display, TextStyle style, uint16_t x, uint16_t y, uint8_t glyph,
+                uint8_t colour, const FontHandle& handle) {
+  WalkGlyph(display, style == TextStyle::Draw, x, y, glyph, colour, handle);
+}
+
+uint16_t CellX(platform::Dos& dos, uint8_t column, const FontHandle& handle) {
+  return uint16_t((handle.columnMargin + column) * RecordOf(dos, handle).cellWidth());
+}
+
+uint16_t CellY(platform::Dos& dos, uint8_t row, const FontHandle& handle) {
+  return uint16_t((handle.rowMargin + row) * RecordOf(dos, handle).cellHeight());
+}
+
+}  // namespace reader

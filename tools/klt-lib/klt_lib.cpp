@@ -1,0 +1,233 @@
+// klt-lib: the library linker's commands. Reading goes through the system's own library
+// reader on an emulated machine whose drive C: is the library's folder.
+#include "tools/klt-lib/klt_lib.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "common/library.h"
+#include "platform/dos/dos.h"
+#include "platform/machine.h"
+#include "tools/lib/library_writer.h"
+
+#ifndef KLT_VERSION
+#define KLT_VERSION "unknown"
+#endif
+
+namespace tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 64;
+
+constexpr const char* kUsageText =
+    "Usage: klt-lib create OUT.LIB FILE...   build a library; entry names are the files'\n"
+    "                                        names in capitals (at most 12 characters,\n"
+    "                                        at most 256 entries)\n"
+    "       klt-lib list LIB                 show the used slots: slot, name, offset, size\n"
+    "       klt-lib extract LIB NAME [DEST]  copy entry NAME into the file DEST (default:\n"
+    "                                        NAME in the current folder; a folder: NAME in it)\n"
+    "       klt-lib --help | --version\n"
+    "Exit codes: 0 done, 1 the command failed, 64 the command line was not understood.\n";
+
+std::string Capitals(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+std::optional<std::vector<uint8_t>> ReadHostFile(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return std::nullopt;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+int Create(const std::vector<std::string>& args, std::ostream& err) {
+  const fs::path out = args[1];
+  const std::vector<std::string> files(args.begin() + 2, args.end());
+  if (files.size() > LibraryWriter::kMaxEntries) {
+    err << "klt-lib: " << files.size() << " files given; a library holds at most "
+        << LibraryWriter::kMaxEntries << " entries\n";
+    return kFailed;
+  }
+  LibraryWriter writer;
+  std::map<std::string, std::string> names;  // entry name -> file it came from
+  for (const std::string& file : files) {
+    std::string name = Capitals(fs::path(file).filename().string());
+    if (name.size() > LibraryWriter::kMaxNameLength) {
+      err << "klt-lib: '" << file << "': the entry name '" << name << "' has " << name.size()
+          << " characters; at most " << LibraryWriter::kMaxNameLength << " fit\n";
+      return kFailed;
+    }
+    if (auto [it, fresh] = names.emplace(name, file); !fresh) {
+      err << "klt-lib: '" << it->second << "' and '" << file << "' both give the entry name '"
+          << name << "'\n";
+      return kFailed;
+    }
+    std::optional<std::vector<uint8_t>> bytes = ReadHostFile(file);
+    if (!bytes) {
+      err << "klt-lib: cannot read '" << file << "'\n";
+      return kFailed;
+    }
+    writer.Add(name, std::move(*bytes));
+  }
+  // Written beside the target first, so a failed write leaves an old library as it was.
+  fs::path temp = out;
+  temp += ".tmp";
+  try {
+    writer.Write(temp);
+  } catch (const LibraryError& e) {
+    std::error_code ec;
+    fs::remove(temp, ec);
+    err << "klt-lib: " << e.what() << "\n";
+    return kFailed;
+  }
+  std::error_code ec;
+  fs::rename(temp, out, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    err << "klt-lib: cannot write '" << out.string() << "'\n";
+    return kFailed;
+  }
+  return 0;
+}
+
+// The library reader on a machine of its own, with C: on the library's folder.
+struct OpenedLibrary {
+  std::unique_ptr<platform::Machine> machine = std::make_unique<platform::Machine>();
+  std::unique_ptr<common::Library> library = std::make_unique<common::Library>(*machine);
+};
+
+std::optional<OpenedLibrary> Open(const fs::path& file, std::ostream& err) {
+  OpenedLibrary o;
+  std::error_code ec;
+  fs::path absolute = fs::absolute(file, ec);
+  if (ec || !fs::is_regular_file(absolute, ec)) {
+    err << "klt-lib: cannot read '" << file.string() << "'\n";
+    return std::nullopt;
+  }
+  platform::Dos& dos = o.machine->dos();
+  dos.Mount('C', {absolute.parent_path()});
+  dos.file_mode = 0;  // a tool only reads: a read-only library lists too
+  if (!dos.HostPath(absolute.filename().string())) {
+    err << "klt-lib: '" << file.string() << "': the name is no DOS file name\n";
+    return std::nullopt;
+  }
+  try {
+    o.library->InitLibrary();
+    if (!o.library->OpenLibrary(absolute.filename().string())) {
+      err << "klt-lib: '" << file.string() << "' is not a library\n";
+      return std::nullopt;
+    }
+  } catch (const platform::ProcessExit& e) {
+    err << "klt-lib: '" << file.string() << "' is not a library (" << e.report << ")\n";
+    return std::nullopt;
+  }
+  return o;
+}
+
+int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::optional<OpenedLibrary> lib = Open(args[1], err);
+  if (!lib) return kFailed;
+  out << "slot  name          offset      size\n";
+  for (uint32_t i = 0; i < common::kDirectorySlots; ++i) {
+    common::Library::Slot s = lib->library->DirectorySlot(i);
+    if (s.name_length == 0 && s.offset == 0 && s.size == 0) continue;  // unused
+    std::string name(s.Name());
+    if (s.name_length > 12) name = "(length " + std::to_string(s.name_length) + ")";
+    out << std::setw(4) << i << "  " << std::left << std::setw(12) << name << std::right
+        << std::setw(8) << s.offset << std::setw(10) << s.size << "\n";
+  }
+  return 0;
+}
+
+int Extract(const std::vector<std::string>& args, std::ostream& err) {
+  const std::string& name = args[2];
+  std::optional<OpenedLibrary> lib = Open(args[1], err);
+  if (!lib) return kFailed;
+  common::Library& l = *lib->library;
+  if (!l.SelectEntry(name)) {
+    err << "klt-lib: no entry '" << Capitals(name) << "' in '" << args[1] << "'\n";
+    return kFailed;
+  }
+  fs::path dest = args.size() > 3 ? fs::path(args[3]) : fs::path(name);
+  std::error_code ec;
+  if (fs::is_directory(dest, ec)) dest /= name;
+  std::ofstream file(dest, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    err << "klt-lib: cannot write '" << dest.string() << "'\n";
+    return kFailed;
+  }
+  std::vector<uint8_t> chunk(4096);
+  int64_t total = 0;
+  try {
+    uint16_t got = 0;
+    do {
+      l.ReadEntry(chunk, uint16_t(chunk.size()), got);
+      file.write(reinterpret_cast<const char*>(chunk.data()), got);
+      total += got;
+    } while (got > 0);
+  } catch (const platform::ProcessExit& e) {
+    err << "klt-lib: reading '" << name << "' failed (" << e.report << ")\n";
+    return kFailed;
+  }
+  file.close();
+  if (!file) {
+    err << "klt-lib: cannot write '" << dest.string() << "'\n";
+    return kFailed;
+  }
+  if (total < l.EntrySize())
+    err << "klt-lib: warning: entry '" << Capitals(name) << "' has " << l.EntrySize()
+        << " bytes, the file holds " << total << " of them\n";
+  return 0;
+}
+
+}  // namespace
+
+int RunKltLib(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    err << "klt-lib: a command is needed (try --help)\n";
+    return kUsage;
+  }
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h") {
+    out << kUsageText;
+    return 0;
+  }
+  if (command == "--version") {
+    out << "klt-lib " << KLT_VERSION << "\n";
+    return 0;
+  }
+  struct Arity {
+    size_t min, max;
+  };
+  static const std::map<std::string, Arity> kCommands = {
+      {"create", {2, SIZE_MAX}}, {"list", {2, 2}}, {"extract", {3, 4}}};
+  auto it = kCommands.find(command);
+  if (it == kCommands.end()) {
+    err << "klt-lib: unknown command '" << command << "' (try --help)\n";
+    return kUsage;
+  }
+  if (args.size() < it->second.min || args.size() > it->second.max) {
+    err << "klt-lib: wrong number of arguments for '" << command << "' (try --help)\n";
+    return kUsage;
+  }
+  if (command == "create") return Create(args, err);
+  if (command == "list") return List(args, out, err);
+  return Extract(args, err);
+}
+
+}  // namespace tools

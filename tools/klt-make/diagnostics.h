@@ -1,0 +1,43 @@
+// Diagnostics of the content compiler: source positions, fatal errors and findings.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tools::make {
+
+// A place in a source file; line 0 means the file as a whole.
+struct SourcePos {
+  std::string file;
+  int line = 0;
+};
+
+// "file:line: message" (or "file: message" for line 0, or the bare message without a file).
+std::string FormatDiagnostic(const SourcePos& where, const std::string& message);
+
+// A fault that stops compilation; what() is the one-line diagnostic.
+class CompileError : public std::runtime_error {
+ public:
+  CompileError(SourcePos where, const std::string& message)
+      : std::runtime_error(FormatDiagnostic(where, message)), where_(std::move(where)), message_(message) {}
+  const SourcePos& where() const { return where_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  SourcePos where_;
+  std::string message_;
+};
+
+// Something that compiles but would look or sound wrong in the reader.
+struct Finding {
+  SourcePos where;
+  std::string message;
+  std::string Format() const { return FormatDiagnostic(where, message); }
+  // "file:line: warning: message".
+  std::string FormatWarning() const { return FormatDiagnostic(where, "warning: " + message); }
+};
+
+using Findings = std::vector<Finding>;
+
+}  // namespace tools::make

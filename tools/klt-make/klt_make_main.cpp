@@ -1,0 +1,157 @@
+// klt-make: compiles a magazine source folder into KLT.LIB, checks it, exports a library.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/klt-make/export.h"
+#include "tools/klt-make/magazine.h"
+#include "tools/lib/library_writer.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: klt-make SOURCE_DIR -o KLT.LIB     compile a magazine source folder\n"
+    "       klt-make --check SOURCE_DIR|KLT.LIB  report what would look or sound wrong\n"
+    "       klt-make export KLT.LIB DIR          write a library back as sources\n"
+    "       klt-make --help | --version\n"
+    "\n"
+    "SOURCE_DIR holds magazine.txt, the manifest: one entry per line, 'KIND NAME FILE [options]'.\n"
+    "See docs/authoring.md for the source formats.\n";
+
+constexpr const char* kCompileHelp =
+    "Usage: klt-make SOURCE_DIR -o KLT.LIB [--quiet]\n"
+    "Compiles SOURCE_DIR/magazine.txt and the sources it names into one library file.\n"
+    "Errors are printed as 'file:line: message' and stop the compile (exit code 1); what\n"
+    "compiles but would look or sound wrong in the reader is printed as a warning.\n"
+    "  -o FILE    the library to write\n"
+    "  --quiet    print no warnings\n";
+
+constexpr const char* kCheckHelp =
+    "Usage: klt-make --check SOURCE_DIR|KLT.LIB\n"
+    "Reports what would look or sound wrong in the reader, one 'file:line: message' a line:\n"
+    "text under a picture, pictures over 320 x 200 or with colours above 125, titles wider\n"
+    "than their band, menu entries over 30 characters, glyphs a font lacks, entry names over\n"
+    "12 characters, entries the reader needs but the library lacks, modules the player would\n"
+    "play wrongly. Exit code 0 when there is nothing to report, 1 otherwise.\n";
+
+constexpr const char* kExportHelp =
+    "Usage: klt-make export KLT.LIB DIR\n"
+    "Writes the library as a source folder: the menu and articles as UTF-8 text, pictures and\n"
+    "buttons as PNG, fonts as BDF, modules as .mod, and magazine.txt. Compiling DIR gives the\n"
+    "same library byte for byte; entries whose source form would not are kept as raw files.\n";
+
+bool ReadAll(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "klt-make: %s\n", message.c_str());
+  return 2;
+}
+
+int Compile(const std::vector<std::string>& args) {
+  std::string source, output;
+  bool quiet = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (IsHelp(args[i])) {
+      std::fputs(kCompileHelp, stdout);
+      return 0;
+    }
+    if (args[i] == "-o" && i + 1 < args.size()) output = args[++i];
+    else if (args[i] == "--quiet") quiet = true;
+    else if (!args[i].empty() && args[i][0] == '-') return Fail("unknown option " + args[i] + " (see klt-make --help)");
+    else if (source.empty()) source = args[i];
+    else return Fail("one source folder only (see klt-make --help)");
+  }
+  if (source.empty() || output.empty()) return Fail("needs a source folder and -o KLT.LIB (see klt-make --help)");
+  using namespace tools::make;
+  Magazine m = CompileMagazine(source);
+  Findings findings = m.findings;
+  Findings checks = CheckMagazine(m);
+  findings.insert(findings.end(), checks.begin(), checks.end());
+  if (!quiet)
+    for (const auto& f : findings) std::fprintf(stderr, "%s\n", f.FormatWarning().c_str());
+  std::vector<uint8_t> bytes = BuildLibrary(m);
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  out.close();
+  if (!out) return Fail("cannot write " + output);
+  return 0;
+}
+
+int Check(const std::vector<std::string>& args) {
+  if (args.size() == 1 && IsHelp(args[0])) {
+    std::fputs(kCheckHelp, stdout);
+    return 0;
+  }
+  if (args.size() != 1) return Fail("--check takes one source folder or library (see klt-make --check --help)");
+  using namespace tools::make;
+  Magazine m;
+  std::vector<uint8_t> bytes;
+  if (std::filesystem::is_directory(args[0])) {
+    m = CompileMagazine(args[0]);
+  } else if (ReadAll(args[0], bytes)) {
+    m = MagazineFromLibrary(bytes, args[0]);
+  } else {
+    return Fail("cannot read " + args[0]);
+  }
+  Findings findings = m.findings;
+  Findings checks = CheckMagazine(m);
+  findings.insert(findings.end(), checks.begin(), checks.end());
+  for (const auto& f : findings) std::printf("%s\n", f.Format().c_str());
+  return findings.empty() ? 0 : 1;
+}
+
+int Export(const std::vector<std::string>& args) {
+  if (args.size() == 1 && IsHelp(args[0])) {
+    std::fputs(kExportHelp, stdout);
+    return 0;
+  }
+  if (args.size() != 2) return Fail("export takes a library and a folder (see klt-make export --help)");
+  std::vector<uint8_t> bytes;
+  if (!ReadAll(args[0], bytes)) return Fail("cannot read " + args[0]);
+  std::vector<std::string> notes;
+  tools::make::ExportLibrary(bytes, args[0], args[1], notes);
+  for (const auto& n : notes) std::fprintf(stderr, "klt-make: %s\n", n.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (args.empty()) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (args[0] == "--version") {
+      std::puts("klt-make " KLT_MAKE_VERSION);
+      return 0;
+    }
+    if (args[0] == "--check") return Check({args.begin() + 1, args.end()});
+    if (args[0] == "export") return Export({args.begin() + 1, args.end()});
+    return Compile(args);
+  } catch (const tools::make::CompileError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  } catch (const tools::LibraryError& e) {
+    std::fprintf(stderr, "klt-make: %s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "klt-make: %s\n", e.what());
+    return 1;
+  }
+}

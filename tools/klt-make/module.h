@@ -1,0 +1,30 @@
+// Music modules: the text score compiler and the check of module files against what the
+// reader's loader and player do with them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/klt-make/diagnostics.h"
+
+namespace tools::make {
+
+// Compiles a score (see docs/authoring.md) to a 4-channel, 31-instrument module. `dir` is
+// the folder wav= paths are relative to. Throws CompileError; findings collect warnings.
+std::vector<uint8_t> CompileScore(std::string_view text, const std::string& file, const std::string& dir,
+                                  Findings& findings);
+
+// What the reader makes of a module file. `fatal` is set when the reader's loader cannot
+// load it at all (the reader then ends); findings are what would sound wrong.
+struct ModuleReport {
+  std::string fatal;
+  Findings findings;
+};
+ModuleReport CheckModule(std::span<const uint8_t> bytes, const SourcePos& where);
+
+// The player's 36 arpeggio steps (57600 / period over three octaves).
+extern const uint16_t kStepTable[36];
+
+}  // namespace tools::make
