@@ -47,7 +47,10 @@ uint8_t Machine::In(uint16_t port) {
 
 void Machine::Out(uint16_t port, uint8_t value) {
   ports_.Out(port, value);
-  if (interrupt_depth_ == 0) Advance(kPortAccessNs);
+  if (interrupt_depth_ == 0) {
+    DeliverInterrupts();  // an unmasking write or an EOI may free a waiting request
+    Advance(kPortAccessNs);
+  }
 }
 
 void Machine::Sti() {

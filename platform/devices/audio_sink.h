@@ -23,8 +23,8 @@ class AudioSink : public TimedDevice {
   static constexpr uint32_t kSampleClocks = 75;
   static constexpr double kRateHz = double(kPitHz) / kSampleClocks;
   static constexpr uint8_t kSilence = 128;
-  // Levels kept for Take at most; an undrained sink keeps the newest.
-  static constexpr size_t kMaxPending = size_t(1) << 17;
+  // Levels kept for Take at most (about 66 s); a sink nobody drains keeps the newest.
+  static constexpr size_t kMaxPending = size_t(1) << 20;
 
   explicit AudioSink(Machine& machine);
 

@@ -48,9 +48,6 @@ void KeyboardController::PortWrite(uint16_t port, uint8_t value) {
       enabled_ = true;
       Refill();
       break;
-    case 0xAA:
-      if (!output_full_) Put({0x55, 0});
-      break;
     default:
       break;
   }

@@ -3,8 +3,7 @@
 //   port 60h  read: the scan code in the output buffer (reading empties it)
 //   port 64h  read: status  bit 0 output buffer full, bit 1 input buffer full (0: commands
 //                   are taken at once), bit 2 system flag (set after the self-test)
-//             write: command  ADh disable the keyboard, AEh enable it, AAh self-test
-//                   (answers 55h)
+//             write: command  ADh disable the keyboard, AEh enable it (others ignored)
 // A byte entering the output buffer raises IRQ 1. While the keyboard is disabled, host keys
 // wait in the keyboard's own queue.
 #pragma once

@@ -54,14 +54,8 @@ void Pic::PortWrite(uint16_t port, uint8_t value) {
     return;
   }
   switch (value & 0xE0) {  // OCW2
-    case 0x20:             // non-specific EOI
-      for (int irq = 0; irq < 8; ++irq) {
-        uint8_t bit = uint8_t(1u << irq);
-        if (isr_ & bit) {
-          isr_ &= uint8_t(~bit);
-          break;
-        }
-      }
+    case 0x20:  // non-specific EOI: the lowest set bit is the highest priority
+      isr_ = uint8_t(isr_ & (isr_ - 1));
       break;
     case 0x60:  // specific EOI
       isr_ &= uint8_t(~(1u << (value & 7)));

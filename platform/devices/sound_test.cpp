@@ -55,7 +55,7 @@ TEST(AudioSink, IdleDevicesAreSilentAndTimeGivesOneSamplePer75Clocks) {
 
 TEST(AudioSink, AnUndrainedSinkKeepsTheNewestLevels) {
   Machine m;
-  m.Advance(20'000'000'000ull);  // 20 s, nobody takes
+  m.Advance(100'000'000'000ull);  // 100 s, nobody takes
   EXPECT_LE(m.audio().pending(), AudioSink::kMaxPending);
   EXPECT_GE(m.audio().pending(), AudioSink::kMaxPending / 2);
 }

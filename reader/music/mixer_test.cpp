@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios/keyboard_bios.h"
+#include "platform/bios/system_bios.h"
 #include "platform/devices/keyboard_controller.h"
 #include "platform/devices/sound.h"
 #include "reader/music/music_test_rig.h"
@@ -207,6 +208,22 @@ TEST(StopPlayer, TheBiosTickRunsAgainAt18HzAfterwards) {
   rig.machine.Advance(10'000'000'000ull);
   EXPECT_NEAR(int(rig.machine.memory().Read32(0x46C) - ticks), 182, 1);
   EXPECT_NEAR(rig.interrupts, 15909, 2);  // the mixer is not called any more
+}
+
+TEST(StartPlayer, APlayerEndedWhileRunningGivesTheTimerBack) {
+  platform::Machine m;
+  common::Library library(m);
+  platform::FarPtr bios8 = m.vectors().Get(8);
+  {
+    MusicPlayer player(m, library);
+    player.StartPlayer();
+    m.Advance(10'000'000);
+  }
+  EXPECT_EQ(m.vectors().Get(8), bios8);
+  EXPECT_EQ(m.pit().timer_divisor(), 65536u);
+  uint32_t ticks = m.system_bios().ticks();
+  m.Advance(1'000'000'000);
+  EXPECT_NEAR(int(m.system_bios().ticks() - ticks), 18, 1);
 }
 
 TEST(InitSoundBlaster, ResetsTheDspAndSwitchesItsSpeakerOn) {

@@ -43,7 +43,7 @@ class MusicPlayer {
   static constexpr uint16_t kDspWritePort = 0x22C;
   static constexpr uint16_t kSpeakerPort = 0x42;
   static constexpr uint16_t kTickInterrupts = 312;  // timer interrupts per tick
-  // Bounds of the busy waits (the Part's hardware answers within a few reads; a missing or
+  // Bounds of the busy waits (working hardware answers within a few reads; a missing or
   // hung device must not stop the handler): DSP status reads per output byte, about half
   // of the 63 us between two interrupts at one ISA cycle a read; 8042 status reads per wait.
   static constexpr int kDspWaitReads = 32;

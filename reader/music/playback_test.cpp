@@ -79,5 +79,38 @@ TEST(Playback, EachDeviceSoundsTheNotesPitchAndRowsChangeEverySpeedTicks) {
   }
 }
 
+// Modules of random bytes (within what loads): any cell, effect, loop and order must play
+// without reading outside the song's blocks (the sanitizer builds check).
+TEST(Playback, RandomModulesPlayWithinTheirData) {
+  uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 12; ++round) {
+    std::vector<uint8_t> file(1084);
+    for (uint8_t& b : file) b = uint8_t(next());
+    file[950] = uint8_t(next() % 140);  // songLength, past the order list too
+    uint32_t patterns = 0;
+    for (size_t i = 0; i < 128; ++i) {
+      file[952 + i] = uint8_t(next() % 6);
+      patterns = std::max<uint32_t>(patterns, file[952 + i] + 1u);
+    }
+    for (size_t i = 0; i < 31; ++i) file[20 + i * 30 + 22] &= 0x0F;  // samples of < 8 KiB
+    size_t rest = patterns * 1024 + 31 * 8192;
+    for (size_t i = 0; i < rest; ++i) file.push_back(uint8_t(next()));
+    MusicRig rig;
+    rig.machine.audio().Record(true);
+    rig.folder.Write("RANDOM.MOD", file);
+    rig.player.LoadModule("RANDOM.MOD");
+    const uint16_t ports[] = {0x22C, 0x378, 0x42};
+    rig.Start(ports[round % 3]);
+    rig.machine.Advance(2'000'000'000ull);
+    EXPECT_GT(rig.interrupts, 30000) << round;
+    rig.player.StopPlayer();
+    rig.player.FreeModule();
+  }
+}
+
 }  // namespace
 }  // namespace reader
