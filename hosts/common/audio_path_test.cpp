@@ -49,7 +49,8 @@ TEST(LevelResampler, ATonePassesAtTheDeviceRateWithItsFrequencyAndVolume) {
   // 500 Hz square wave between levels 64 and 192 at the timer's rate.
   const double rate = platform::AudioSink::kRateHz;
   std::vector<uint8_t> levels(static_cast<size_t>(rate));
-  for (size_t i = 0; i < levels.size(); ++i) levels[i] = std::fmod(i * 500.0 / rate, 1.0) < 0.5 ? 192 : 64;
+  for (size_t i = 0; i < levels.size(); ++i)
+    levels[i] = std::fmod(i * 500.0 / rate, 1.0) < 0.5 ? 192 : 64;
   auto render = [&](int volume) {
     LevelRing ring(1 << 16);
     ring.Push(levels);
@@ -81,7 +82,8 @@ TEST(LevelResampler, AnUnderrunFadesToSilenceAndNeverReplaysOldLevels) {
   EXPECT_GT(resampler.underruns(), 7000u);
   // After the last level the output decays monotonically towards 0, without new swings.
   size_t end = size_t(800 * 48000 / platform::AudioSink::kRateHz) + 4;
-  for (size_t i = end + 1; i < out.size(); ++i) ASSERT_LE(std::fabs(out[i]), std::fabs(out[i - 1]) + 1e-7f);
+  for (size_t i = end + 1; i < out.size(); ++i)
+    ASSERT_LE(std::fabs(out[i]), std::fabs(out[i - 1]) + 1e-7f);
   EXPECT_LT(std::fabs(out.back()), 1e-3f);
   // Before any level arrives, nothing counts as an underrun.
   LevelRing empty(16);
@@ -96,7 +98,7 @@ TEST(Pacer, WithAudioVirtualTimeRunsAheadOfTheDeviceByTheLatencyOnly) {
   uint64_t latency_ns = Pacer::LevelsToNs(795);
   EXPECT_NEAR(double(latency_ns), 50 * kMs, 0.1 * kMs);
   EXPECT_EQ(pacer.Target(0, 0, 0, 0), latency_ns);
-  EXPECT_EQ(pacer.Target(latency_ns, 1 * kMs, 0, 795), latency_ns);       // full: wait
+  EXPECT_EQ(pacer.Target(latency_ns, 1 * kMs, 0, 795), latency_ns);  // full: wait
   EXPECT_EQ(pacer.Target(latency_ns, 2 * kMs, 100, 695), latency_ns + Pacer::LevelsToNs(100));
   EXPECT_TRUE(pacer.audio_paced());
 }
@@ -120,7 +122,8 @@ TEST(Pacer, FallsBackToTheWallClockWhileTheDeviceStopsPulling) {
   EXPECT_EQ(pacer.Target(lat, 300 * kMs, 0, 100), lat);  // stalled: the wall clock from here
   EXPECT_FALSE(pacer.audio_paced());
   EXPECT_EQ(pacer.Target(lat, 320 * kMs, 0, 100), lat + 20 * kMs);
-  EXPECT_EQ(pacer.Target(lat + 20 * kMs, 330 * kMs, 50, 50), lat + 20 * kMs + Pacer::LevelsToNs(50));
+  EXPECT_EQ(pacer.Target(lat + 20 * kMs, 330 * kMs, 50, 50),
+            lat + 20 * kMs + Pacer::LevelsToNs(50));
   EXPECT_TRUE(pacer.audio_paced());
 }
 

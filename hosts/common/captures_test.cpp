@@ -5,8 +5,8 @@
 
 #include <array>
 #include <fstream>
-#include <stdexcept>
 #include <iterator>
+#include <stdexcept>
 
 #include "hosts/common/frame.h"
 #include "hosts/common/png.h"
@@ -44,8 +44,8 @@ void SetDac(platform::Machine& m, uint8_t index, uint8_t r, uint8_t g, uint8_t b
 }
 
 TEST(Dac6To8, SpreadsSixBitsOverTheFullRange) {
-  const std::pair<uint8_t, uint8_t> cases[] = {{0, 0}, {1, 4}, {2, 8}, {31, 125}, {32, 130},
-                                               {62, 251}, {63, 255}, {0x7F, 255}};
+  const std::pair<uint8_t, uint8_t> cases[] = {{0, 0},    {1, 4},    {2, 8},    {31, 125},
+                                               {32, 130}, {62, 251}, {63, 255}, {0x7F, 255}};
   for (auto [v, expected] : cases) EXPECT_EQ(Dac6To8(v), expected) << int(v);
 }
 
@@ -57,11 +57,11 @@ TEST(Screenshot, GraphicsModeIsAnIndexedPngOfTheVisibleScreenWithTheDacAsPalette
   SetDac(m, 2, 1, 32, 62);
   SetDac(m, 255, 63, 63, 63);
   auto vram = vga.vram();
-  vram[0] = 1;                    // (0, 0)
-  vram[799] = 2;                  // (799, 0)
-  vram[800 * 81 + 736] = 255;     // the first pixel of the second bank's row
-  vram[800 * 599 + 799] = 2;      // the last visible pixel
-  vram[800 * 600] = 1;            // below the screen: not shown
+  vram[0] = 1;                 // (0, 0)
+  vram[799] = 2;               // (799, 0)
+  vram[800 * 81 + 736] = 255;  // the first pixel of the second bank's row
+  vram[800 * 599 + 799] = 2;   // the last visible pixel
+  vram[800 * 600] = 1;         // below the screen: not shown
 
   std::string path = testing::TempDir() + "graphics.png";
   WriteScreenshot(m, path);
@@ -128,7 +128,8 @@ TEST(Dumps, AreTheRawBytesOfVramDacAndTextCells) {
   DumpVram(m, dir + "vram.bin");
   DumpPalette(m, dir + "dac.bin");
   DumpText(m, dir + "text.bin");
-  std::string vram = Slurp(dir + "vram.bin"), dac = Slurp(dir + "dac.bin"), text = Slurp(dir + "text.bin");
+  std::string vram = Slurp(dir + "vram.bin"), dac = Slurp(dir + "dac.bin"),
+              text = Slurp(dir + "text.bin");
   ASSERT_EQ(vram.size(), 1u << 20);
   EXPECT_EQ(uint8_t(vram.back()), 0xAB);
   ASSERT_EQ(dac.size(), 768u);

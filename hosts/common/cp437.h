@@ -10,6 +10,7 @@ namespace hosts {
 // All 256 bytes as the card's character generator draws them: the control-code positions
 // show their glyphs (01h ☺ … 10h ► 11h ◄ 18h ↑ 19h ↓), 00h and FFh draw blank (space and
 // no-break space), FAh is the middle dot the installer fills with.
+// clang-format off
 inline constexpr std::array<char32_t, 256> kCp437 = {
     // 00h-0Fh
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -51,6 +52,7 @@ inline constexpr std::array<char32_t, 256> kCp437 = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // Appends code point `c` to `out` as UTF-8.
 inline void AppendUtf8(std::string& out, char32_t c) {

@@ -14,7 +14,7 @@ class Script;
 struct HostSetup {
   const platform::LaunchOptions& options;
   const platform::ProgramInfo& info;
-  std::string title;              // window title (the program's name unless set)
+  std::string title;               // window title (the program's name unless set)
   const Script* script = nullptr;  // the parsed --script, or nullptr (an empty script)
 };
 
@@ -23,8 +23,10 @@ struct HostSetup {
 // standard output. A host that cannot start throws std::runtime_error with a one-line reason.
 //   klt_headless: CreateHeadlessHost   klt_sdlhost: CreateSdlHost
 //   klt_terminal: CreateTerminalHost
-std::unique_ptr<platform::Host> CreateHeadlessHost(platform::Machine& machine, const HostSetup& setup);
+std::unique_ptr<platform::Host> CreateHeadlessHost(platform::Machine& machine,
+                                                   const HostSetup& setup);
 std::unique_ptr<platform::Host> CreateSdlHost(platform::Machine& machine, const HostSetup& setup);
-std::unique_ptr<platform::Host> CreateTerminalHost(platform::Machine& machine, const HostSetup& setup);
+std::unique_ptr<platform::Host> CreateTerminalHost(platform::Machine& machine,
+                                                   const HostSetup& setup);
 
 }  // namespace hosts

@@ -30,7 +30,7 @@ class LevelResampler {
   double phase_ = 0;  // position between previous_ and current_
   float gain_;
   float pole_;
-  float last_level_ = 128;      // last raw level read
+  float last_level_ = 128;          // last raw level read
   float dc_in_ = 128, dc_out_ = 0;  // DC blocker state
   float previous_ = 0, current_ = 0;
   uint64_t underruns_ = 0;

@@ -2,9 +2,9 @@
 //
 // With an audio device, the device's pull is the clock: virtual time may run until the ring
 // holds `latency` levels, so virtual time = levels taken by the device + what is queued, and
-// the emulated timer and the sound card cannot drift apart. Without one (or while the device has stopped pulling for
-// kStallNs), virtual time follows the wall clock; a program that fell more than kMaxLagNs
-// behind (busy between two wait points) is not raced forward: the rest is forgotten.
+// the emulated timer and the sound card cannot drift apart. Without one (or while the device has
+// stopped pulling for kStallNs), virtual time follows the wall clock; a program that fell more than
+// kMaxLagNs behind (busy between two wait points) is not raced forward: the rest is forgotten.
 #pragma once
 
 #include <cstdint>

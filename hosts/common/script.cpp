@@ -71,7 +71,8 @@ class Parser {
     if (line.word.empty() || line.word[0] == '#') return {};
     std::string word = Lower(line.word);
     if (word == "wait") return Wait(line);
-    if (word == "move" || word == "mickeys") return Motion(line, word == "move" ? Kind::Move : Kind::Mickeys);
+    if (word == "move" || word == "mickeys")
+      return Motion(line, word == "move" ? Kind::Move : Kind::Mickeys);
     if (word == "press" || word == "release") return PressRelease(line, word == "press");
     if (word == "click") return Click(line);
     if (word == "key") return Key(line);
@@ -107,7 +108,10 @@ class Parser {
   std::string Wait(Line& line) {
     std::string_view w = line.Next();
     auto ms = Integer(w, 0, kMaxWaitMs);
-    if (!ms) return w.empty() ? "wait needs MS" : "wait: '" + std::string(w) + "' is not a time in ms (0.." + std::to_string(kMaxWaitMs) + ")";
+    if (!ms)
+      return w.empty() ? "wait needs MS"
+                       : "wait: '" + std::string(w) + "' is not a time in ms (0.." +
+                             std::to_string(kMaxWaitMs) + ")";
     if (std::string e = Trailing(line, "wait MS"); !e.empty()) return e;
     now_ns_ += uint64_t(*ms) * 1'000'000;
     return {};
@@ -118,8 +122,10 @@ class Parser {
     std::string_view a = line.Next(), b = line.Next();
     if (a.empty() || b.empty()) return std::string(command) + " needs two numbers";
     auto xv = Integer(a, -32768, 32767), yv = Integer(b, -32768, 32767);
-    if (!xv) return std::string(command) + ": '" + std::string(a) + "' is not a number (-32768..32767)";
-    if (!yv) return std::string(command) + ": '" + std::string(b) + "' is not a number (-32768..32767)";
+    if (!xv)
+      return std::string(command) + ": '" + std::string(a) + "' is not a number (-32768..32767)";
+    if (!yv)
+      return std::string(command) + ": '" + std::string(b) + "' is not a number (-32768..32767)";
     x = int(*xv);
     y = int(*yv);
     return {};
@@ -140,7 +146,9 @@ class Parser {
     std::string_view w = line.Next();
     auto b = Button(w);
     const char* name = press ? "press" : "release";
-    if (!b) return std::string(name) + " needs left, right or middle" + (w.empty() ? "" : ", not '" + std::string(w) + "'");
+    if (!b)
+      return std::string(name) + " needs left, right or middle" +
+             (w.empty() ? "" : ", not '" + std::string(w) + "'");
     if (std::string e = Trailing(line, name); !e.empty()) return e;
     Add(press ? Kind::Press : Kind::Release).button = *b;
     return {};

@@ -34,8 +34,16 @@ namespace hosts {
 
 struct ScriptCommand {
   enum class Kind {
-    Move, Mickeys, Press, Release, Key, InsertDisk,       // input: one per input poll
-    Screenshot, DumpVram, DumpPalette, DumpText,          // capture
+    Move,
+    Mickeys,
+    Press,
+    Release,
+    Key,
+    InsertDisk,  // input: one per input poll
+    Screenshot,
+    DumpVram,
+    DumpPalette,
+    DumpText,  // capture
   };
   Kind kind = Kind::Move;
   uint64_t at_ns = 0;  // script time

@@ -16,7 +16,8 @@ namespace hosts {
 using Kind = ScriptCommand::Kind;
 
 ScriptPlayer::ScriptPlayer(Script script, Capture capture)
-    : script_(std::move(script)), capture_(capture ? std::move(capture) : Capture(DefaultCapture)) {}
+    : script_(std::move(script)),
+      capture_(capture ? std::move(capture) : Capture(DefaultCapture)) {}
 
 void ScriptPlayer::OnInputPoll(platform::Machine& machine) {
   const auto& commands = script_.commands();

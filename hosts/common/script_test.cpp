@@ -24,8 +24,9 @@ Script Parsed(const std::string& text) {
 std::string Describe(const Script& script) {
   std::string out;
   for (const ScriptCommand& c : script.commands()) {
-    static const char* kNames[] = {"move", "mickeys", "press", "release", "key", "insert-disk",
-                                   "screenshot", "dump-vram", "dump-palette", "dump-text"};
+    static const char* kNames[] = {"move",         "mickeys",     "press",      "release",
+                                   "key",          "insert-disk", "screenshot", "dump-vram",
+                                   "dump-palette", "dump-text"};
     out += kNames[int(c.kind)];
     out += "@" + std::to_string(c.at_ns / kMs) + ":" + std::to_string(c.line);
     switch (c.kind) {

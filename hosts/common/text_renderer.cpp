@@ -71,8 +71,8 @@ void RenderText(const TextScreenState& s, std::span<uint32_t> out) {
       uint8_t ch = s.cells[i];
       Colours c = Decode(s.cells[i + 1], s.mono, s.blink_on);
       bool line_char = ch >= 0xC0 && ch <= 0xDF;
-      bool cursor_here = s.cursor.visible && s.cursor_on && s.cursor.column == column &&
-                         s.cursor.row == row;
+      bool cursor_here =
+          s.cursor.visible && s.cursor_on && s.cursor.column == column && s.cursor.row == row;
       for (int line = 0; line < 16; ++line) {
         uint8_t bits = kFont8x16[ch][size_t(line)];
         if (c.underline && line == 15) bits = 0xFF;

@@ -23,7 +23,7 @@ inline constexpr std::array<uint32_t, 16> kTextColours = {
 
 struct TextCursor {
   bool visible = false;
-  int column = 0, row = 0;        // 0-based
+  int column = 0, row = 0;              // 0-based
   int first_line = 14, last_line = 15;  // scan lines within the 16-line cell
   friend bool operator==(const TextCursor&, const TextCursor&) = default;
 };

@@ -69,9 +69,9 @@ TEST(CaptureTextScreen, ReadsTheCellsAndTheBiosCursor) {
   r.ax = 0x0003;
   m.Int(0x10, r);  // the mode set puts the BIOS cursor in the data area
   m.memory().Write8(0xB8000, 'K');
-  m.memory().Write8(0x450, 5);   // column
-  m.memory().Write8(0x451, 2);   // row
-  m.memory().Write8(0x461, 6);   // CGA-style shape 6..7, stretched to 12..15
+  m.memory().Write8(0x450, 5);  // column
+  m.memory().Write8(0x451, 2);  // row
+  m.memory().Write8(0x461, 6);  // CGA-style shape 6..7, stretched to 12..15
   m.memory().Write8(0x460, 7);
   TextScreenState s = CaptureTextScreen(m);
   EXPECT_EQ(s.cells[0], 'K');

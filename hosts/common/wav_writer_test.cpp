@@ -41,12 +41,12 @@ TEST(WavWriter, WritesAnEightBitMonoPcmHeaderWithTheSizes) {
     EXPECT_EQ(Le32(b, 4), c.file - 8);
     EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(Le32(b, 16), 16u);
-    EXPECT_EQ(Le16(b, 20), 1);      // PCM
-    EXPECT_EQ(Le16(b, 22), 1);      // mono
+    EXPECT_EQ(Le16(b, 20), 1);       // PCM
+    EXPECT_EQ(Le16(b, 22), 1);       // mono
     EXPECT_EQ(Le32(b, 24), 15909u);  // rate
     EXPECT_EQ(Le32(b, 28), 15909u);  // bytes per second
-    EXPECT_EQ(Le16(b, 32), 1);      // block align
-    EXPECT_EQ(Le16(b, 34), 8);      // bits
+    EXPECT_EQ(Le16(b, 32), 1);       // block align
+    EXPECT_EQ(Le16(b, 34), 8);       // bits
     EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
     EXPECT_EQ(Le32(b, 40), c.data);
     std::vector<uint8_t> data;

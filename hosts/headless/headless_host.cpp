@@ -14,7 +14,8 @@ HeadlessHost::HeadlessHost(platform::Machine& machine, Script script, const std:
                            ScriptPlayer::Capture capture)
     : machine_(machine), player_(std::move(script), std::move(capture)) {
   if (!wav_path.empty())
-    wav_ = std::make_unique<WavWriter>(wav_path, uint32_t(std::lround(platform::AudioSink::kRateHz)));
+    wav_ =
+        std::make_unique<WavWriter>(wav_path, uint32_t(std::lround(platform::AudioSink::kRateHz)));
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -43,7 +44,8 @@ void HeadlessHost::DrainAudio() {
   if (wav_) wav_->Write(levels);
 }
 
-std::unique_ptr<platform::Host> CreateHeadlessHost(platform::Machine& machine, const HostSetup& setup) {
+std::unique_ptr<platform::Host> CreateHeadlessHost(platform::Machine& machine,
+                                                   const HostSetup& setup) {
   return std::make_unique<HeadlessHost>(machine, setup.script ? *setup.script : Script{},
                                         setup.options.wav);
 }

@@ -65,7 +65,8 @@ TEST(HeadlessHost, RunsInputAtTheFirstPollAtOrAfterItsTimeAndEndsWith125) {
   EXPECT_EQ(exit.code, 125);
   EXPECT_EQ(exit.report, "script ended");
   // Each poll passes 1 ms: the program sees the command's effect after the poll it ran in.
-  EXPECT_EQ(log.events, (std::vector<std::string>{"1: 10,20 b0", "51: 100,150 b1", "101: 100,150 b0"}));
+  EXPECT_EQ(log.events,
+            (std::vector<std::string>{"1: 10,20 b0", "51: 100,150 b1", "101: 100,150 b0"}));
   EXPECT_EQ(m.now_ns(), 300 * kMs);  // click ends at 150, +100 wait, mickeys at 250, end 300
 }
 
@@ -82,8 +83,8 @@ TEST(HeadlessHost, AProgramThatPollsRarelyStillSeesEveryPressAndRelease) {
     }
   });
   EXPECT_EQ(exit.code, 125);
-  EXPECT_EQ(log.events, (std::vector<std::string>{"301: 320,100 b1", "602: 320,100 b0", "903: 320,100 b2",
-                                                   "1204: 320,100 b0"}));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"301: 320,100 b1", "602: 320,100 b0",
+                                                  "903: 320,100 b2", "1204: 320,100 b0"}));
 }
 
 TEST(HeadlessHost, CapturesRunAtTheirOwnTimeInsideLongWaitsAndAfterTheInputBeforeThem) {
@@ -96,7 +97,7 @@ TEST(HeadlessHost, CapturesRunAtTheirOwnTimeInsideLongWaitsAndAfterTheInputBefor
                     capture);
   m.set_host(&host);
   auto exit = RunUntilExit([&] {
-    m.Delay(1000);                   // a inside the Delay, at exactly 500
+    m.Delay(1000);                               // a inside the Delay, at exactly 500
     m.WaitPoint(WaitKind::Retrace, 1200 * kMs);  // b waits: the move needs an input poll
     m.WaitPoint(WaitKind::InputPoll);            // the move at 1200
     m.Delay(10);                                 // b and c at 1201

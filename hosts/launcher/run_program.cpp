@@ -89,8 +89,7 @@ HostChoice ChooseHost(const platform::LaunchOptions& options, const platform::Pr
     return {kind, name + ": built without the terminal host; " + headless};
   if (kind == HostKind::Terminal && !OnTerminal())
     return {kind, name + ": not on a terminal; " + headless};
-  if (kind == HostKind::Sdl && !kHaveSdl)
-    return {kind, name + ": built without SDL2; " + headless};
+  if (kind == HostKind::Sdl && !kHaveSdl) return {kind, name + ": built without SDL2; " + headless};
   if (kind == HostKind::Sdl && !HasDisplay()) return {kind, name + ": no display; " + headless};
   return {kind, {}};
 }
@@ -152,7 +151,8 @@ int RunProgram(int argc, char** argv, const platform::ProgramInfo& info,
   try {
     machine = std::make_unique<platform::Machine>(options.profile);
     SetUpDos(machine->dos(), options);
-    HostSetup setup{options, info, settings.window_title.empty() ? info.name : settings.window_title,
+    HostSetup setup{options, info,
+                    settings.window_title.empty() ? info.name : settings.window_title,
                     script ? &*script : nullptr};
     host = CreateHost(choice.kind, *machine, setup);
   } catch (const std::runtime_error& e) {

@@ -29,8 +29,9 @@ platform::ProgramInfo Info(platform::HostKind default_host = platform::HostKind:
   return info;
 }
 
-Outcome Launch(std::vector<std::string> args, const std::function<void(platform::Machine&)>& program,
-            const platform::ProgramInfo& info = Info()) {
+Outcome Launch(std::vector<std::string> args,
+               const std::function<void(platform::Machine&)>& program,
+               const platform::ProgramInfo& info = Info()) {
   args.insert(args.begin(), "t");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -63,11 +64,17 @@ TEST(RunProgram, EndsWithTheProgramsCodeAndReport) {
     std::string err;
   } cases[] = {
       {[](platform::Machine&) {}, 0, ""},
-      {[](platform::Machine&) { throw platform::ProcessExit{3, ""}; }, 3, ""},
-      {[](platform::Machine&) { throw platform::ProcessExit{100, "Runtime error 100"}; }, 100,
-       "Runtime error 100\n"},
+      {[](platform::Machine&) {
+         throw platform::ProcessExit{3, ""};
+       },
+       3, ""},
+      {[](platform::Machine&) {
+         throw platform::ProcessExit{100, "Runtime error 100"};
+       },
+       100, "Runtime error 100\n"},
       {[](platform::Machine&) { throw platform::QuitRequested{}; }, 0, ""},
-      {[](platform::Machine&) { throw std::runtime_error("boom"); }, 70, "t: internal error: boom\n"},
+      {[](platform::Machine&) { throw std::runtime_error("boom"); }, 70,
+       "t: internal error: boom\n"},
       {PollForever, 125, "script ended\n"},
   };
   for (const Case& c : cases) {
@@ -133,8 +140,12 @@ TEST(RunProgram, WithoutADisplayAWindowedProgramSaysHowToRunHeadless) {
               o.err == "t: built without SDL2; run with --headless --script FILE (see --help)\n")
       << o.err;
   // A program that shows nothing runs headless without being asked.
-  Outcome probe = Launch({}, [](platform::Machine&) { throw platform::ProcessExit{2, ""}; },
-                      Info(platform::HostKind::Headless));
+  Outcome probe = Launch(
+      {},
+      [](platform::Machine&) {
+        throw platform::ProcessExit{2, ""};
+      },
+      Info(platform::HostKind::Headless));
   EXPECT_TRUE(probe.ran);
   EXPECT_EQ(probe.code, 2);
   for (int i = 0; i < 3; ++i)
@@ -146,13 +157,14 @@ TEST(RunProgram, MountsDrivesAndPassesTheDosCommandLine) {
   std::filesystem::create_directories(dir);
   std::string host_path, param;
   char drive = 0;
-  Outcome o = Launch({"--headless", "--mount", "D=" + dir.string(), "--drive", "D", "--", "TRELBIX", "x"},
-                  [&](platform::Machine& m) {
-                    auto p = m.dos().HostPath("D:\\FILE.TXT");
-                    host_path = p ? p->string() : "";
-                    drive = m.dos().current_drive();
-                    param = m.dos().ParamStr(1) + "," + std::to_string(m.dos().ParamCount());
-                  });
+  Outcome o =
+      Launch({"--headless", "--mount", "D=" + dir.string(), "--drive", "D", "--", "TRELBIX", "x"},
+             [&](platform::Machine& m) {
+               auto p = m.dos().HostPath("D:\\FILE.TXT");
+               host_path = p ? p->string() : "";
+               drive = m.dos().current_drive();
+               param = m.dos().ParamStr(1) + "," + std::to_string(m.dos().ParamCount());
+             });
   EXPECT_EQ(o.code, 0) << o.err;
   EXPECT_EQ(host_path, (dir / "FILE.TXT").string());
   EXPECT_EQ(drive, 'D');

@@ -22,12 +22,15 @@ SdlAudio::SdlAudio(int volume_percent, Uint32 wake_event)
   want.userdata = this;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (device_ == 0) throw std::runtime_error(std::string("no sound device (") + SDL_GetError() + ")");
+  if (device_ == 0)
+    throw std::runtime_error(std::string("no sound device (") + SDL_GetError() + ")");
   device_rate_ = have.freq;
   device_buffer_ = have.samples;
-  resampler_ = std::make_unique<LevelResampler>(platform::AudioSink::kRateHz, device_rate_, volume_percent_);
+  resampler_ =
+      std::make_unique<LevelResampler>(platform::AudioSink::kRateHz, device_rate_, volume_percent_);
   double buffer_levels = double(device_buffer_) * platform::AudioSink::kRateHz / device_rate_;
-  latency_levels_ = uint64_t(std::ceil(std::max(3 * buffer_levels, 0.020 * platform::AudioSink::kRateHz)));
+  latency_levels_ =
+      uint64_t(std::ceil(std::max(3 * buffer_levels, 0.020 * platform::AudioSink::kRateHz)));
   SDL_PauseAudioDevice(device_, 0);
 }
 

@@ -42,8 +42,8 @@ SdlHost::SdlHost(platform::Machine& machine, const HostSetup& setup)
       wall_start_(std::chrono::steady_clock::now()),
       frame_(size_t(kScreenWidth) * kScreenHeight) {
   const auto& options = setup.options;
-  video_ = std::make_unique<SdlVideo>(setup.title, std::max(1, options.scale), options.integer_scaling,
-                                      options.fullscreen);
+  video_ = std::make_unique<SdlVideo>(setup.title, std::max(1, options.scale),
+                                      options.integer_scaling, options.fullscreen);
   wake_event_ = SDL_RegisterEvents(1);
   if (!options.no_audio) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -59,7 +59,8 @@ SdlHost::SdlHost(platform::Machine& machine, const HostSetup& setup)
     }
   }
   if (!options.wav.empty())
-    wav_ = std::make_unique<WavWriter>(options.wav, uint32_t(std::lround(platform::AudioSink::kRateHz)));
+    wav_ = std::make_unique<WavWriter>(options.wav,
+                                       uint32_t(std::lround(platform::AudioSink::kRateHz)));
   if (setup.script) {
     player_.emplace(*setup.script, [this](platform::Machine& m, const ScriptCommand& c) {
       if (c.kind == ScriptCommand::Kind::Screenshot)
@@ -83,7 +84,8 @@ SdlHost::~SdlHost() {
     audio_->Stop();
     underruns = audio_->underruns();
   }
-  if (wav_ && !wav_->Finish()) std::fprintf(stderr, "%s: cannot finish the WAV file\n", name_.c_str());
+  if (wav_ && !wav_->Finish())
+    std::fprintf(stderr, "%s: cannot finish the WAV file\n", name_.c_str());
   if (player_ && !player_->done()) {
     const ScriptCommand& next = player_->script().commands()[player_->next()];
     std::fprintf(stderr, "%s:%d: not reached: the program ended first\n",
@@ -151,8 +153,8 @@ void SdlHost::FeedAudio(platform::Machine& machine) {
   if (!audio_) return;
   audio_->ring().Push(levels);
   if (stats_) {
-    double lead = double(int64_t(machine.now_ns()) -
-                         int64_t(Pacer::LevelsToNs(audio_->ring().read()))) / 1e6;
+    double lead =
+        double(int64_t(machine.now_ns()) - int64_t(Pacer::LevelsToNs(audio_->ring().read()))) / 1e6;
     lead_min_ms_ = std::min(lead_min_ms_, lead);
     lead_max_ms_ = std::max(lead_max_ms_, lead);
   }

@@ -23,19 +23,30 @@ TEST(BiosKeyForSdl, NamedKeysAndCombinationsBecomeBiosKeysCharactersAreLeftToTex
     Uint16 mod;
     std::optional<BiosKey> key;
   } cases[] = {
-      {SDLK_RETURN, 0, BiosKey{0x1C, 0x0D}},  {SDLK_KP_ENTER, 0, BiosKey{0x1C, 0x0D}},
-      {SDLK_ESCAPE, 0, BiosKey{0x01, 0x1B}},  {SDLK_BACKSPACE, 0, BiosKey{0x0E, 0x08}},
-      {SDLK_UP, 0, BiosKey{0x48, 0}},         {SDLK_UP, KMOD_SHIFT, BiosKey{0x48, 0}},
-      {SDLK_PAGEDOWN, 0, BiosKey{0x51, 0}},   {SDLK_DELETE, 0, BiosKey{0x53, 0}},
-      {SDLK_F1, 0, BiosKey{0x3B, 0}},         {SDLK_F10, KMOD_LSHIFT, BiosKey{0x5D, 0}},
-      {SDLK_F2, KMOD_LALT, BiosKey{0x69, 0}}, {SDLK_d, KMOD_LALT, BiosKey{0x20, 0}},
-      {SDLK_c, KMOD_RCTRL, BiosKey{0x2E, 3}}, {SDLK_TAB, KMOD_SHIFT, BiosKey{0x0F, 0}},
-      {SDLK_KP_8, 0, BiosKey{0x48, 0}},       {SDLK_KP_8, KMOD_NUM, std::nullopt},
-      {SDLK_a, 0, std::nullopt},              {SDLK_a, KMOD_SHIFT, std::nullopt},
-      {SDLK_1, 0, std::nullopt},              {SDLK_F11, 0, std::nullopt},
+      {SDLK_RETURN, 0, BiosKey{0x1C, 0x0D}},
+      {SDLK_KP_ENTER, 0, BiosKey{0x1C, 0x0D}},
+      {SDLK_ESCAPE, 0, BiosKey{0x01, 0x1B}},
+      {SDLK_BACKSPACE, 0, BiosKey{0x0E, 0x08}},
+      {SDLK_UP, 0, BiosKey{0x48, 0}},
+      {SDLK_UP, KMOD_SHIFT, BiosKey{0x48, 0}},
+      {SDLK_PAGEDOWN, 0, BiosKey{0x51, 0}},
+      {SDLK_DELETE, 0, BiosKey{0x53, 0}},
+      {SDLK_F1, 0, BiosKey{0x3B, 0}},
+      {SDLK_F10, KMOD_LSHIFT, BiosKey{0x5D, 0}},
+      {SDLK_F2, KMOD_LALT, BiosKey{0x69, 0}},
+      {SDLK_d, KMOD_LALT, BiosKey{0x20, 0}},
+      {SDLK_c, KMOD_RCTRL, BiosKey{0x2E, 3}},
+      {SDLK_TAB, KMOD_SHIFT, BiosKey{0x0F, 0}},
+      {SDLK_KP_8, 0, BiosKey{0x48, 0}},
+      {SDLK_KP_8, KMOD_NUM, std::nullopt},
+      {SDLK_a, 0, std::nullopt},
+      {SDLK_a, KMOD_SHIFT, std::nullopt},
+      {SDLK_1, 0, std::nullopt},
+      {SDLK_F11, 0, std::nullopt},
       {SDLK_LSHIFT, KMOD_LSHIFT, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(BiosKeyForSdl(c.sym, c.mod), c.key) << SDL_GetKeyName(c.sym);
+  for (const Case& c : cases)
+    EXPECT_EQ(BiosKeyForSdl(c.sym, c.mod), c.key) << SDL_GetKeyName(c.sym);
 }
 
 class SdlHostTest : public testing::Test {

@@ -13,10 +13,12 @@ SdlVideo::SdlVideo(const std::string& title, int scale, bool integer_scaling, bo
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  kScreenWidth * scale, kScreenHeight * scale, flags));
-  if (!window_) throw std::runtime_error(std::string("cannot open a window (") + SDL_GetError() + ")");
+  if (!window_)
+    throw std::runtime_error(std::string("cannot open a window (") + SDL_GetError() + ")");
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!renderer_) throw std::runtime_error(std::string("cannot draw in the window (") + SDL_GetError() + ")");
+  if (!renderer_)
+    throw std::runtime_error(std::string("cannot draw in the window (") + SDL_GetError() + ")");
   SDL_RenderSetLogicalSize(renderer_.get(), kScreenWidth, kScreenHeight);
   SDL_RenderSetIntegerScale(renderer_.get(), integer_scaling ? SDL_TRUE : SDL_FALSE);
   graphics_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
@@ -24,7 +26,8 @@ SdlVideo::SdlVideo(const std::string& title, int scale, bool integer_scaling, bo
   text_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
                                 SDL_TEXTUREACCESS_STREAMING, kTextPixelWidth, kTextPixelHeight));
   if (!graphics_ || !text_)
-    throw std::runtime_error(std::string("cannot create the screen texture (") + SDL_GetError() + ")");
+    throw std::runtime_error(std::string("cannot create the screen texture (") + SDL_GetError() +
+                             ")");
   SDL_SetTextureScaleMode(graphics_.get(), SDL_ScaleModeNearest);
   SDL_SetTextureScaleMode(text_.get(), SDL_ScaleModeLinear);
   SDL_ShowCursor(SDL_DISABLE);  // over the window only: the program draws its own pointer
@@ -32,7 +35,9 @@ SdlVideo::SdlVideo(const std::string& title, int scale, bool integer_scaling, bo
   Redraw();
 }
 
-void SdlVideo::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_.get(), title.c_str()); }
+void SdlVideo::SetTitle(const std::string& title) {
+  SDL_SetWindowTitle(window_.get(), title.c_str());
+}
 
 void SdlVideo::ToggleFullscreen() {
   bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
