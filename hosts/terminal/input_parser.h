@@ -1,5 +1,4 @@
-// InputParser: the bytes a terminal sends (keys, escape sequences, xterm mouse reports) as
-// BIOS keys, mouse reports and the host's own requests.
+// InputParser: the bytes a terminal sends as BIOS keys, mouse reports and quit/suspend.
 //
 // Keys: printable ASCII and UTF-8 (code page 437 characters), control characters (Enter,
 // Tab, Backspace as 08h or 7Fh, Ctrl+letter), ESC + a character as Alt+character, and the

@@ -10,28 +10,22 @@
 #include "hosts/common/frame.h"
 #include "hosts/common/host_setup.h"
 #include "hosts/terminal/colour_mode.h"
-#include "platform/bios/keyboard_bios.h"
-#include "platform/bios/mouse_driver.h"
 #include "platform/bios/video_bios.h"
 #include "platform/devices/audio_sink.h"
-#include "platform/devices/keyboard_controller.h"
 #include "platform/devices/sound.h"
 #include "platform/devices/vga.h"
 #include "platform/dos/process.h"
 #include "platform/machine.h"
 
 namespace hosts {
-namespace {
-constexpr size_t kBiosBufferKeys = 15;
-constexpr int kCellPixels = 8;
-constexpr int kWheelCells = 2;
-}  // namespace
 
 TerminalHost::TerminalHost(platform::Machine& machine, const HostSetup& setup)
     : machine_(machine),
       session_(STDIN_FILENO, STDOUT_FILENO),
       renderer_(DetectColourMode(STDOUT_FILENO)),
-      mouseRelative_(setup.options.mouse_relative) {
+      // The installer reads the mouse as moves away from the centre cell it puts the pointer in:
+      // relative motion gives that reading; absolute positions would turn any hover into a move.
+      feeder_(machine, setup.options.mouse_relative || !setup.options.mouse_mode_given) {
   if (!setup.options.wav.empty())
     wav_ = std::make_unique<WavWriter>(setup.options.wav,
                                        uint32_t(std::lround(platform::AudioSink::kRateHz)));
@@ -55,7 +49,6 @@ void TerminalHost::CheckSignals() {
     size_ = session_.size();
     renderer_.Invalidate();
     shownMessage_.clear();
-    dirty_ = true;
   }
 }
 
@@ -74,7 +67,6 @@ bool TerminalHost::Pump(int timeout_ms) {
     parser_.Feed(more, events);
   }
   for (const TerminalEvent& e : events) Apply(e);
-  FeedKeys();
   return !events.empty();
 }
 
@@ -86,58 +78,9 @@ void TerminalHost::Apply(const TerminalEvent& event) {
       session_.Suspend();
       break;
     case TerminalEvent::Kind::Key:
-      keys_.push_back(event.key);
-      break;
     case TerminalEvent::Kind::Mouse:
-      ApplyMouse(event.mouse);
+      feeder_.Apply(event, size_.columns, size_.rows);
       break;
-  }
-}
-
-// Keys go in one at a time while the controller is idle and the BIOS buffer has room, so
-// that a pasted text is not cut at the buffer's 15 keys.
-void TerminalHost::FeedKeys() {
-  platform::KeyboardController& kbd = machine_.keyboard();
-  while (!keys_.empty() && kbd.queued() == 0 && !kbd.output_full() &&
-         machine_.keyboard_bios().buffered() < kBiosBufferKeys) {
-    BiosKey k = keys_.front();
-    keys_.pop_front();
-    kbd.HostKey(k.scan, k.ascii);
-  }
-}
-
-void TerminalHost::ApplyMouse(const MouseReport& report) {
-  platform::MouseDriver& mouse = machine_.mouse();
-  // The report's cell on the 80x25 screen, which stands in the middle of the terminal.
-  const int ox = std::max(0, (size_.columns - hosts::kTextColumns) / 2);
-  const int oy = std::max(0, (size_.rows - hosts::kTextRows) / 2);
-  const int column = std::clamp(report.column - ox, 1, hosts::kTextColumns);
-  const int row = std::clamp(report.row - oy, 1, hosts::kTextRows);
-  using A = MouseReport::Action;
-  if (report.action == A::WheelUp || report.action == A::WheelDown) {
-    const int dy = (report.action == A::WheelUp ? -kWheelCells : kWheelCells) * kCellPixels;
-    mouse.HostMoveTo(mouse.x(), mouse.y() + dy);
-    return;
-  }
-  if (mouseRelative_) {
-    if (lastMouseColumn_ != 0)
-      mouse.HostMoveTo(mouse.x() + (column - lastMouseColumn_) * kCellPixels,
-                       mouse.y() + (row - lastMouseRow_) * kCellPixels);
-  } else {
-    mouse.HostMoveTo((column - 1) * kCellPixels, (row - 1) * kCellPixels);
-  }
-  lastMouseColumn_ = column;
-  lastMouseRow_ = row;
-  if (report.action == A::Press && report.button >= 0 && report.button <= 2) {
-    mouse.HostButton(platform::MouseButton(report.button), true);
-    buttonsDown_ |= uint8_t(1u << report.button);
-  } else if (report.action == A::Release) {
-    for (int b = 0; b <= 2; ++b) {
-      if ((report.button == b || report.button < 0) && (buttonsDown_ & (1u << b))) {
-        mouse.HostButton(platform::MouseButton(b), false);
-        buttonsDown_ &= uint8_t(~(1u << b));
-      }
-    }
   }
 }
 
@@ -174,7 +117,6 @@ void TerminalHost::Present(bool force) {
   std::string frame = renderer_.Render(TextCells(machine_), mono, cursor, ox, oy);
   if (!frame.empty()) session_.Write(frame);
   lastFrame_ = now;
-  dirty_ = false;
 }
 
 void TerminalHost::RingBell() {
@@ -201,6 +143,7 @@ void TerminalHost::CatchUp() {
 
 void TerminalHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) {
   CheckSignals();
+  feeder_.FeedKeys();  // what waited for room in the BIOS buffer
   bool input = Pump(0);
   RingBell();
   DrainAudio();

@@ -3,13 +3,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
-#include "hosts/common/keys.h"
 #include "hosts/common/pacer.h"
 #include "hosts/common/wav_writer.h"
+#include "hosts/terminal/input_feeder.h"
 #include "hosts/terminal/input_parser.h"
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_session.h"
@@ -23,19 +22,15 @@ namespace hosts {
 
 struct HostSetup;
 
-// At every wait point: signals, then what the terminal sent (keys into the keyboard
-// controller as BIOS scan codes while the BIOS buffer has room, mouse reports into the
-// driver), then the changed cells drawn, the speaker's beep rung as the terminal bell, and
+// At every wait point: signals, then what the terminal sent (see InputFeeder; mouse moves are
+// relative unless --mouse absolute is given), then the changed cells drawn (centred in a larger
+// terminal, a message in a smaller one), the speaker's beep rung as the terminal bell, and
 // virtual time brought to the wall clock. An input poll that finds nothing sleeps until
-// input comes or kIdleMs pass, so a spinning program costs no CPU.
-//
-// Mouse: by default a report's cell is the driver position (cell x 8, as the screen lies
-// in the terminal); with --mouse relative the pointer's moves from cell to cell move the
-// driver's position instead, which suits programs that put the pointer back after each
-// move. The wheel moves it two cells up or down.
+// input comes or kIdleMs pass, so a spinning program costs no CPU. Ctrl+C (or SIGINT) ends
+// the program as a quit request, SIGTERM and SIGHUP with exit code 128 + the signal.
 class TerminalHost : public platform::Host {
  public:
-  static constexpr int kIdleMs = 10;         // longest sleep of an idle input poll
+  static constexpr int kIdleMs = 20;         // longest sleep of an idle input poll
   static constexpr int kEscapeMs = 25;       // a lone ESC after this long is the Esc key
   static constexpr int kFrameMs = 10;        // shortest time between two frames
   static constexpr int kBellGapMs = 100;     // bells closer together are rung once
@@ -52,8 +47,6 @@ class TerminalHost : public platform::Host {
   void CheckSignals();
   bool Pump(int timeout_ms);  // true when something came
   void Apply(const TerminalEvent& event);
-  void ApplyMouse(const MouseReport& report);
-  void FeedKeys();
   void Present(bool force);
   void RingBell();
   void DrainAudio();
@@ -66,17 +59,12 @@ class TerminalHost : public platform::Host {
   ScreenRenderer renderer_;
   Pacer pacer_{0};
   std::unique_ptr<WavWriter> wav_;
-  bool mouseRelative_ = false;
-  std::deque<BiosKey> keys_;
-  uint8_t buttonsDown_ = 0;
-  int lastMouseColumn_ = 0, lastMouseRow_ = 0;  // 0: no report yet
+  InputFeeder feeder_;
   TerminalSession::Size size_{};
   std::string shownMessage_;
-  uint64_t shownGeneration_ = ~0ull;
   Clock::time_point start_ = Clock::now();
   Clock::time_point lastFrame_{}, lastBell_{};
   bool wasSounding_ = false;
-  bool dirty_ = true;
 };
 
 }  // namespace hosts

@@ -1,5 +1,4 @@
-// TerminalSession: the terminal in the host's modes (raw input, alternate screen, no line
-// wrap, mouse reports) for as long as it lives, given back on every way out.
+// TerminalSession: the terminal in the host's modes while it lives, given back on every way out.
 //
 //   on entry  ESC[?1049h alternate screen   ESC[?7l no wrap     ESC[?25l cursor hidden
 //             ESC[?1000h ESC[?1003h ESC[?1006h  mouse: buttons, all motion, SGR reports

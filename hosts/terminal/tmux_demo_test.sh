@@ -1,6 +1,6 @@
 #!/bin/sh
-# The text demo in the terminal host under tmux against the headless host: the same keys
-# must leave the same screen. Usage: tmux_demo_test.sh DEMO WORKDIR. Exit 77: skipped.
+# The text demo under tmux in the terminal host must show the headless host's screen.
+# Usage: tmux_demo_test.sh DEMO WORKDIR. Exit 77: skipped (no tmux).
 set -u
 demo=$1
 work=$2

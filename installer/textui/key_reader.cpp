@@ -64,6 +64,7 @@ KeyCode TextUi::ReadKeyCode() {
     if (event != 0) return event;  // a waiting key stays for the next call
     r = {};
     r.set_ah(0x01);
+    r.zero = true;  // a keyboard service that does not answer reads as no key
     machine_.Int(0x16, r);
     if (!r.zero) break;
   }

@@ -27,8 +27,12 @@ TextUi::TextUi(platform::Machine& machine) : machine_(machine) {
 TextUi::~TextUi() {
   WindowRecord record;
   while (!windowStack_.empty()) {
-    if (windowStack_.Pop(record) && !record.refused())
+    if (!windowStack_.Pop(record) || record.refused()) continue;
+    try {
       machine_.dos().FreeMem(record.cells, record.cells.size);
+    } catch (...) {
+      // The heap refused the block back (the program broke it): nothing more to give back.
+    }
   }
 }
 

@@ -1,5 +1,6 @@
-// PickListSettings and LineInputSettings: the shared blocks that steer the pick list and the
-// input field; the caller fills them before a call, and they keep their values between calls.
+// PickListSettings and LineInputSettings: the blocks that steer the pick list and the field.
+//
+// The caller fills them before a call; they keep their values between calls.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,7 @@
-// TextUi: the installer's text screen layer: coloured cells written straight into video
-// memory, frames, windows that put back what they cover, the key reader that folds keys,
-// mouse moves and clicks into key codes, the pick list and the one-line input field.
+// TextUi: the installer's text screen layer: cells, frames, windows, keys, list and field.
 //
-// Coordinates are text cells, columns 1..80 and rows 1..25. Cell (c, r) is the word at
-// offset (r - 1) x 160 + (c - 1) x 2 of the video segment: character, then attribute.
-// Every store is checked against the screen: cells before it or past its last row are
-// skipped, so nothing is written outside the screen's bytes.
+//   cell (c, r), c 1..80, r 1..25: the word at offset (r - 1) x 160 + (c - 1) x 2 of the
+//   video segment (B800h, B000h in mode 7), character in the low byte, attribute high
 #pragma once
 
 #include <cstdint>
@@ -37,6 +33,10 @@ struct PickListResult {
   KeyCode lastKey = 0;
 };
 
+// Coloured cells go straight into video memory; windows put back what they covered; the key
+// reader folds keys, mouse moves and clicks into key codes. Every store is checked against
+// the screen: cells before it or past its last row are skipped, so nothing is written
+// outside the screen's bytes.
 class TextUi {
  public:
   static constexpr int kColumns = 80;

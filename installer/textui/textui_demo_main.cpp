@@ -1,5 +1,4 @@
-// klt-textui-demo: the installer's pick list and input field on the text screen, to try a
-// host by hand (the terminal by default) and for the terminal host's test.
+// klt-textui-demo: the installer's pick list and input field, for trying a host and its tests.
 #include <array>
 #include <string>
 

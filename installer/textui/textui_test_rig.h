@@ -1,6 +1,7 @@
-// TestRig: a fresh machine with the text layer, scripted input on a timeline of virtual time
-// (one step every 50 ms, each at the first input poll at or after its time, as a headless
-// script runs), and readers for the screen cells, the cursor and the beeps.
+// TestRig: a fresh machine with the text layer, scripted input and screen readers for tests.
+//
+// Input runs on a timeline of virtual time: one step every 50 ms, each at the first input
+// poll at or after its time, as a headless script runs.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -140,10 +140,11 @@ const std::vector<Option>& Options() {
          p.options.fullscreen = true;
          return std::nullopt;
        }},
-      {"--mouse", "relative|absolute", "how the host pointer drives the mouse (default absolute)",
+      {"--mouse", "relative|absolute", "how the host pointer drives the mouse (default: absolute in a window, relative in a terminal)",
        [](Pending& p, const std::string& v) -> Refusal {
          if (v != "relative" && v != "absolute") return std::string("expected relative or absolute");
          p.options.mouse_relative = v == "relative";
+         p.options.mouse_mode_given = true;
          return std::nullopt;
        }},
       {"--volume", "PERCENT", "sound volume, 0 to 100 (default 100)",

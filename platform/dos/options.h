@@ -23,6 +23,7 @@ struct LaunchOptions {
   bool integer_scaling = false;                               // --integer-scaling
   bool fullscreen = false;                                    // --fullscreen
   bool mouse_relative = false;                                // --mouse relative|absolute
+  bool mouse_mode_given = false;                              // --mouse was on the line
   int volume = 100;                                           // --volume PERCENT
   bool no_audio = false;                                      // --no-audio
   std::vector<std::string> dos_args;                          // the DOS command line

@@ -1,0 +1,69 @@
+// InputFeeder: keys into the keyboard controller, mouse reports into the mouse driver.
+#include "hosts/terminal/input_feeder.h"
+
+#include <algorithm>
+
+#include "hosts/common/frame.h"
+#include "platform/bios/keyboard_bios.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/machine.h"
+
+namespace hosts {
+
+void InputFeeder::Apply(const TerminalEvent& event, int terminalColumns, int terminalRows) {
+  if (event.kind == TerminalEvent::Kind::Key) {
+    keys_.push_back(event.key);
+    FeedKeys();
+  } else if (event.kind == TerminalEvent::Kind::Mouse) {
+    ApplyMouse(event.mouse, terminalColumns, terminalRows);
+  }
+}
+
+void InputFeeder::FeedKeys() {
+  platform::KeyboardController& kbd = machine_.keyboard();
+  while (!keys_.empty() && kbd.queued() == 0 && !kbd.output_full() &&
+         machine_.keyboard_bios().buffered() < kBiosBufferKeys) {
+    const BiosKey k = keys_.front();
+    keys_.pop_front();
+    kbd.HostKey(k.scan, k.ascii);
+  }
+}
+
+void InputFeeder::ApplyMouse(const MouseReport& report, int terminalColumns, int terminalRows) {
+  platform::MouseDriver& mouse = machine_.mouse();
+  const int ox = std::max(0, (terminalColumns - kTextColumns) / 2);
+  const int oy = std::max(0, (terminalRows - kTextRows) / 2);
+  const int column = std::clamp(report.column - ox, 1, kTextColumns);
+  const int row = std::clamp(report.row - oy, 1, kTextRows);
+  using A = MouseReport::Action;
+  if (report.action == A::WheelUp || report.action == A::WheelDown) {
+    const int dy = (report.action == A::WheelUp ? -kWheelCells : kWheelCells) * kCellPixels;
+    mouse.HostMoveTo(mouse.x(), mouse.y() + dy);
+    return;
+  }
+  if (!relative_) {
+    mouse.HostMoveTo((column - 1) * kCellPixels, (row - 1) * kCellPixels);
+  } else if (lastColumn_ != 0) {
+    mouse.HostMoveTo(mouse.x() + (column - lastColumn_) * kCellPixels,
+                     mouse.y() + (row - lastRow_) * kCellPixels);
+  }
+  lastColumn_ = column;
+  lastRow_ = row;
+  // Terminal buttons: 0 left, 1 middle, 2 right.
+  constexpr platform::MouseButton kButtons[3] = {
+      platform::MouseButton::Left, platform::MouseButton::Middle, platform::MouseButton::Right};
+  if (report.action == A::Press && report.button >= 0 && report.button <= 2) {
+    mouse.HostButton(kButtons[report.button], true);
+    buttonsDown_ |= uint8_t(1u << report.button);
+  } else if (report.action == A::Release) {
+    for (int b = 0; b <= 2; ++b) {  // an X10 release names no button: all come up
+      if ((report.button == b || report.button < 0) && (buttonsDown_ & (1u << b))) {
+        mouse.HostButton(kButtons[b], false);
+        buttonsDown_ &= uint8_t(~(1u << b));
+      }
+    }
+  }
+}
+
+}  // namespace hosts
