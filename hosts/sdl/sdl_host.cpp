@@ -1,6 +1,7 @@
 // SdlHost: events, presenting, pacing and audio at the program's wait points.
 #include "hosts/sdl/sdl_host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -124,10 +125,16 @@ void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
   MaybePresent(machine);
   if (kind == platform::WaitKind::InputPoll) {
     uint64_t target = Target(machine);
-    if (target <= machine.now_ns()) {
+    // Paced by the sound card, the program may run as soon as the card wants more. Paced by
+    // the wall clock, the target is always a hair ahead, so wait until a whole poll step has
+    // passed: otherwise a program spinning on its input would keep a core busy.
+    bool by_audio = audio_ && pacer_.audio_paced();
+    uint64_t wanted = machine.now_ns() + (by_audio ? 0 : kWallPollStepNs);
+    if (target <= wanted) {
       // Ahead of the clock: sleep until the sound card wants more, or input arrives.
-      int ms = audio_ && pacer_.audio_paced() ? kMaxSleepMs : int(kWallPollStepNs / 1'000'000);
-      Pump(machine, ms);
+      int ms = by_audio ? kMaxSleepMs
+                        : int(std::min<uint64_t>((wanted - target + 999'999) / 1'000'000, kMaxSleepMs));
+      Pump(machine, std::max(ms, 1));
       target = Target(machine);
     }
     if (target > machine.now_ns()) machine.AdvanceTo(target);
