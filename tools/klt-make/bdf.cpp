@@ -1,6 +1,7 @@
 // BDF fonts: reading (Unicode, ISO 8859-1 and -2 encodings) and writing.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "tools/klt-make/bitmap_font.h"
@@ -128,6 +129,8 @@ BitmapFont ParseBdf(std::string_view text, const std::string& file) {
           g.yOffset = number(c, 4, lineNo);
           if (g.width < 0 || g.height < 0 || g.width > 256 || g.height > 256)
             throw fail(lineNo, "glyph '" + name + "' has a bitmap of " + c[1] + " x " + c[2]);
+          if (std::abs(g.xOffset) > 1024 || std::abs(g.yOffset) > 1024)
+            throw fail(lineNo, "glyph '" + name + "' is placed " + c[3] + ", " + c[4] + " from its origin");
           haveBox = true;
         } else if (c[0] == "BITMAP") {
           if (!haveBox) throw fail(lineNo, "glyph '" + name + "' has BITMAP before BBX");
@@ -166,6 +169,8 @@ BitmapFont ParseBdf(std::string_view text, const std::string& file) {
     }
   }
   if (!started) throw fail(0, "empty file: not a BDF font");
+  if (std::abs(font.ascent) > 1024 || std::abs(font.descent) > 1024 || std::abs(boxHeight) > 1024 || std::abs(boxYOffset) > 1024)
+    throw fail(0, "the font's ascent and descent are out of all proportion");
   if (!ended) throw fail(lineNo, "the font has no ENDFONT");
   if (!haveAscent || !haveDescent) {
     if (boxHeight < 0) throw fail(0, "the font gives neither FONT_ASCENT/FONT_DESCENT nor FONTBOUNDINGBOX");

@@ -6,23 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "common/config_record.h"
 #include "tools/klt-make/export.h"
 #include "tools/klt-make/magazine.h"
+#include "tools/klt-make/preview.h"
+#include "tools/klt-make/text_lines.h"
 #include "tools/lib/library_writer.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: klt-make SOURCE_DIR -o KLT.LIB     compile a magazine source folder\n"
+    "Usage: klt-make [compile] SOURCE_DIR -o KLT.LIB  compile a magazine source folder\n"
     "       klt-make --check SOURCE_DIR|KLT.LIB  report what would look or sound wrong\n"
     "       klt-make export KLT.LIB DIR          write a library back as sources\n"
+    "       klt-make preview SOURCE_DIR|KLT.LIB [ARTICLE [PAGE]] -o SCREEN.PNG\n"
+    "                                            draw the menu or a page as the reader shows it\n"
+    "       klt-make config KLT.CFG [--sound DEVICE]  write a configuration file\n"
     "       klt-make --help | --version\n"
     "\n"
     "SOURCE_DIR holds magazine.txt, the manifest: one entry per line, 'KIND NAME FILE [options]'.\n"
     "See docs/authoring.md for the source formats.\n";
 
 constexpr const char* kCompileHelp =
-    "Usage: klt-make SOURCE_DIR -o KLT.LIB [--quiet]\n"
+    "Usage: klt-make [compile] SOURCE_DIR -o KLT.LIB [--quiet]\n"
     "Compiles SOURCE_DIR/magazine.txt and the sources it names into one library file.\n"
     "Errors are printed as 'file:line: message' and stop the compile (exit code 1); what\n"
     "compiles but would look or sound wrong in the reader is printed as a warning.\n"
@@ -51,6 +57,9 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
+
+// A source folder is compiled, a file is read as a library.
+tools::make::Magazine Load(const std::string& path);
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "klt-make: %s\n", message.c_str());
@@ -94,15 +103,7 @@ int Check(const std::vector<std::string>& args) {
   }
   if (args.size() != 1) return Fail("--check takes one source folder or library (see klt-make --check --help)");
   using namespace tools::make;
-  Magazine m;
-  std::vector<uint8_t> bytes;
-  if (std::filesystem::is_directory(args[0])) {
-    m = CompileMagazine(args[0]);
-  } else if (ReadAll(args[0], bytes)) {
-    m = MagazineFromLibrary(bytes, args[0]);
-  } else {
-    return Fail("cannot read " + args[0]);
-  }
+  Magazine m = Load(args[0]);
   Findings findings = m.findings;
   Findings checks = CheckMagazine(m);
   findings.insert(findings.end(), checks.begin(), checks.end());
@@ -121,6 +122,98 @@ int Export(const std::vector<std::string>& args) {
   std::vector<std::string> notes;
   tools::make::ExportLibrary(bytes, args[0], args[1], notes);
   for (const auto& n : notes) std::fprintf(stderr, "klt-make: %s\n", n.c_str());
+  return 0;
+}
+
+constexpr const char* kPreviewHelp =
+    "Usage: klt-make preview SOURCE_DIR|KLT.LIB [ARTICLE [PAGE]] -o SCREEN.PNG\n"
+    "Draws the reader's screen as a PNG: the menu, or page PAGE (default 1) of the article\n"
+    "entry ARTICLE, with the background, buttons, titles, text and the page's picture.\n";
+
+tools::make::Magazine Load(const std::string& path) {
+  if (std::filesystem::is_directory(path)) return tools::make::CompileMagazine(path);
+  std::vector<uint8_t> bytes;
+  if (!ReadAll(path, bytes)) throw tools::make::CompileError({path, 0}, "cannot read the file");
+  return tools::make::MagazineFromLibrary(bytes, path);
+}
+
+int Preview(const std::vector<std::string>& args) {
+  std::vector<std::string> plain;
+  std::string output;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (IsHelp(args[i])) {
+      std::fputs(kPreviewHelp, stdout);
+      return 0;
+    }
+    if (args[i] == "-o" && i + 1 < args.size()) output = args[++i];
+    else plain.push_back(args[i]);
+  }
+  if (plain.empty() || plain.size() > 3 || output.empty()) return Fail("see klt-make preview --help");
+  int page = 1;
+  if (plain.size() == 3) {
+    try {
+      page = std::stoi(plain[2]);
+    } catch (const std::exception&) {
+      return Fail("the page is a number");
+    }
+  }
+  tools::make::Magazine m = Load(plain[0]);
+  std::string article = plain.size() > 1 ? tools::make::ToUpperAscii(plain[1]) : "";
+  std::vector<uint8_t> png = tools::make::PreviewScreen(m, article, page);
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  if (!out) return Fail("cannot write " + output);
+  return 0;
+}
+
+constexpr const char* kConfigHelp =
+    "Usage: klt-make config KLT.CFG [--sound DEVICE] [--video N]\n"
+    "Writes the reader's 83-byte configuration file, as the installer would, so that a\n"
+    "magazine built here runs at once. DEVICE is blaster (the default: Sound Blaster, port\n"
+    "22Ch), covox1 (378h), covox2 (278h), speaker (42h) or none; N is the installer's video\n"
+    "driver row (0, the default, for none).\n";
+
+int Config(const std::vector<std::string>& args) {
+  std::string output;
+  uint8_t device = common::sound_device::kSoundBlaster;
+  int video = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (IsHelp(args[i])) {
+      std::fputs(kConfigHelp, stdout);
+      return 0;
+    }
+    if (args[i] == "--sound" && i + 1 < args.size()) {
+      const std::string& d = args[++i];
+      if (d == "none") device = common::sound_device::kNoSound;
+      else if (d == "speaker") device = common::sound_device::kPcSpeaker;
+      else if (d == "covox1") device = common::sound_device::kCovoxLpt1;
+      else if (d == "covox2") device = common::sound_device::kCovoxLpt2;
+      else if (d == "blaster") device = common::sound_device::kSoundBlaster;
+      else return Fail("--sound " + d + ": blaster, covox1, covox2, speaker or none");
+    } else if (args[i] == "--video" && i + 1 < args.size()) {
+      try {
+        video = std::stoi(args[++i]);
+      } catch (const std::exception&) {
+        video = -1;
+      }
+      if (video < 0 || video > 30) return Fail("--video takes a driver row from 0 to 30");
+    } else if (output.empty() && !args[i].empty() && args[i][0] != '-') {
+      output = args[i];
+    } else {
+      return Fail("see klt-make config --help");
+    }
+  }
+  if (output.empty()) return Fail("config needs the file to write (see klt-make config --help)");
+  common::ConfigRecord record;
+  record.configSignature = common::kConfigSignatureText;
+  record.soundDevice = device;
+  record.outputPort = common::DevicePorts[device];
+  record.videoAdapter = uint8_t(video);
+  auto bytes = record.ToBytes();
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  out.close();
+  if (!out) return Fail("cannot write " + output);
   return 0;
 }
 
@@ -143,6 +236,9 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "--check") return Check({args.begin() + 1, args.end()});
     if (args[0] == "export") return Export({args.begin() + 1, args.end()});
+    if (args[0] == "preview") return Preview({args.begin() + 1, args.end()});
+    if (args[0] == "config") return Config({args.begin() + 1, args.end()});
+    if (args[0] == "compile") return Compile({args.begin() + 1, args.end()});
     return Compile(args);
   } catch (const tools::make::CompileError& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -24,6 +24,11 @@ struct ModuleReport {
 };
 ModuleReport CheckModule(std::span<const uint8_t> bytes, const SourcePos& where);
 
+// How long the song plays before it comes back to a position it has played (or ends), in
+// seconds of the player's clock: 312 timer interrupts of 15909 a second per tick, speed 10
+// until an Fxx, Bxx and Dxx followed. 0 for a file too short to hold a header.
+double SongSeconds(std::span<const uint8_t> bytes);
+
 // The player's 36 arpeggio steps (57600 / period over three octaves).
 extern const uint16_t kStepTable[36];
 

@@ -40,11 +40,11 @@ ModuleReport CheckModule(std::span<const uint8_t> b, const SourcePos& where) {
   }
   if (songLength == 0) note("the song length is 0");
   if (songLength > 128) note("a song length of " + std::to_string(songLength) + ": the order list has 128 positions");
-  unsigned readerPatterns = 0, allPatterns = 0;
-  for (unsigned i = 0; i <= std::min(songLength, 127u); ++i) readerPatterns = std::max(readerPatterns, unsigned(b[952 + i]) + 1);
-  for (unsigned i = 0; i < 128; ++i) allPatterns = std::max(allPatterns, unsigned(b[952 + i]) + 1);
-  if (readerPatterns >= 64) {
-    report.fatal = "the song uses pattern " + std::to_string(readerPatterns - 1) + ": the reader loads at most 63 patterns";
+  // The loader stores as many patterns as the highest number of all 128 positions asks for.
+  unsigned patterns = 0;
+  for (unsigned i = 0; i < 128; ++i) patterns = std::max(patterns, unsigned(b[952 + i]) + 1);
+  if (patterns > 63) {
+    report.fatal = "the order list names pattern " + std::to_string(patterns - 1) + ": the reader loads at most 63 patterns";
     return report;
   }
   // Sample lengths as the loader converts them: a count of 8000h words or more ends it.
@@ -66,19 +66,16 @@ ModuleReport CheckModule(std::span<const uint8_t> b, const SourcePos& where) {
   }
   for (unsigned l : lengths) sampleBytes += l;
   if (Be16(b, 20 + 30 * 30 + 22) != 0) note("instrument 31 has a sample: the reader does not load it");
-  size_t need = 1084 + size_t(readerPatterns) * 1024 - 4 + sampleBytes;
+  size_t need = 1084 + size_t(patterns) * 1024 + sampleBytes;
   if (b.size() < need) {
     report.fatal = "the reader reads " + std::to_string(need) + " bytes of this module, it has " + std::to_string(b.size());
     return report;
   }
-  if (allPatterns > readerPatterns)
-    note("order positions after the song name pattern " + std::to_string(allPatterns - 1) +
-         ", which the reader does not load: it then reads the samples from the wrong place");
 
   std::map<unsigned, std::pair<std::string, int>> ignored;  // effect -> first place, count
   bool jump = false;
   auto cellAt = [&](size_t p, size_t r, size_t c) { return 1084 + p * 1024 + r * 16 + c * 4; };
-  for (size_t p = 0; p < readerPatterns; ++p) {
+  for (size_t p = 0; p < patterns; ++p) {
     for (size_t r = 0; r < 64; ++r) {
       for (size_t c = 0; c < 4; ++c) {
         size_t at = cellAt(p, r, c);
@@ -121,11 +118,37 @@ ModuleReport CheckModule(std::span<const uint8_t> b, const SourcePos& where) {
     std::string more = info.second > 1 ? " and " + std::to_string(info.second - 1) + " more" : "";
     note("effect " + info.first + more + ": the player ignores effects other than 0, A, B, C, D and F");
   }
-  size_t last = cellAt(readerPatterns - 1, 63, 3);
-  if (b[last] || b[last + 1] || b[last + 2] || b[last + 3])
-    note("the last cell of pattern " + std::to_string(readerPatterns - 1) + " (row 63, channel 4) is not read by the reader");
   if (!jump) note("the song has no position jump (Bxx): what the player does after its last position is not defined");
   return report;
+}
+
+double SongSeconds(std::span<const uint8_t> b) {
+  if (b.size() < 1084) return 0;
+  unsigned songLength = std::min<unsigned>(b[950], 128);
+  std::vector<bool> played(128, false);
+  unsigned position = 0, speed = 10;
+  uint64_t ticks = 0;
+  while (position < songLength && !played[position]) {
+    played[position] = true;
+    unsigned next = position + 1;
+    size_t base = 1084 + size_t(b[952 + position]) * 1024;
+    for (unsigned row = 0; row < 64; ++row) {
+      bool leave = false;
+      // The player reads channel 4 first, so the jump of the lowest channel wins.
+      for (int c = 3; c >= 0; --c) {
+        size_t at = base + row * 16 + size_t(c) * 4;
+        if (at + 3 >= b.size()) continue;
+        unsigned effect = b[at + 2] & 0x0F, param = b[at + 3];
+        if (effect == 0xF) speed = std::min(param, 31u);
+        if (effect == 0xB) next = param;
+        leave |= effect == 0xB || effect == 0xD;
+      }
+      ticks += speed == 0 ? 256 : speed;
+      if (leave) break;
+    }
+    position = next;
+  }
+  return double(ticks) * 312.0 / 15909.0;
 }
 
 }  // namespace tools::make

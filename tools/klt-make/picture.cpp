@@ -60,6 +60,11 @@ bool DecodePcx(std::span<const uint8_t> bytes, IndexedPicture& picture, std::str
     return false;
   }
   size_t total = size_t(picture.width) * size_t(picture.height);
+  size_t end0 = bytes.size() - 768;
+  if (total > (end0 - 128) * 63) {
+    error = "the PCX data is too short for a " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " picture";
+    return false;
+  }
   picture.pixels.clear();
   picture.pixels.reserve(total);
   size_t at = 128, end = bytes.size() - 768;

@@ -62,7 +62,7 @@ bool Decode(const std::vector<uint8_t>& bytes, Image& image, std::vector<png_byt
     return false;
   }
   png_set_read_fn(png, &src, ReadData);
-  png_set_user_limits(png, 16384, 16384);
+  png_set_user_limits(png, 8192, 8192);
   png_read_info(png, info);
   png_uint_32 w = 0, h = 0;
   int depth = 0, type = 0, interlace = 0;
@@ -103,7 +103,7 @@ bool Decode(const std::vector<uint8_t>& bytes, Image& image, std::vector<png_byt
   return true;
 }
 
-bool Encode(int width, int height, const std::vector<uint8_t>& pixels, const std::vector<Rgb>& palette,
+bool Encode(int width, int height, const std::vector<uint8_t>& pixels, const std::vector<Rgb>* palette,
             std::vector<uint8_t>& out, std::vector<png_color>& plte, std::vector<png_bytep>& rows, ErrorSink& sink) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
   if (!png) return false;
@@ -117,16 +117,19 @@ bool Encode(int width, int height, const std::vector<uint8_t>& pixels, const std
     return false;
   }
   png_set_write_fn(png, &out, WriteData, FlushData);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+               palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  plte.resize(palette.size());
-  for (size_t i = 0; i < palette.size(); ++i) plte[i] = {palette[i][0], palette[i][1], palette[i][2]};
-  png_set_PLTE(png, info, plte.data(), int(plte.size()));
+  if (palette) {
+    plte.resize(palette->size());
+    for (size_t i = 0; i < palette->size(); ++i) plte[i] = {(*palette)[i][0], (*palette)[i][1], (*palette)[i][2]};
+    png_set_PLTE(png, info, plte.data(), int(plte.size()));
+  }
   png_set_compression_level(png, 9);
   png_write_info(png, info);
   rows.resize(size_t(height));
   for (int y = 0; y < height; ++y)
-    rows[size_t(y)] = const_cast<png_bytep>(pixels.data() + size_t(y) * size_t(width));
+    rows[size_t(y)] = const_cast<png_bytep>(pixels.data() + size_t(y) * size_t(width) * (palette ? 1 : 4));
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -156,7 +159,19 @@ std::vector<uint8_t> WriteIndexedPng(int width, int height, const std::vector<ui
   std::vector<png_color> plte;
   std::vector<png_bytep> rows;
   ErrorSink sink{};
-  if (!Encode(width, height, pixels, palette, out, plte, rows, sink)) out.clear();
+  if (palette.empty() || palette.size() > 256 || pixels.size() != size_t(width) * size_t(height) ||
+      !Encode(width, height, pixels, &palette, out, plte, rows, sink))
+    out.clear();
+  return out;
+}
+
+std::vector<uint8_t> WriteRgbaPng(int width, int height, const std::vector<uint8_t>& rgba) {
+  std::vector<uint8_t> out;
+  std::vector<png_color> plte;
+  std::vector<png_bytep> rows;
+  ErrorSink sink{};
+  if (rgba.size() != size_t(width) * size_t(height) * 4 || !Encode(width, height, rgba, nullptr, out, plte, rows, sink))
+    out.clear();
   return out;
 }
 

@@ -28,5 +28,7 @@ bool ReadPng(const std::vector<uint8_t>& bytes, Image& image, std::string& error
 // the same input always gives the same bytes.
 std::vector<uint8_t> WriteIndexedPng(int width, int height, const std::vector<uint8_t>& pixels,
                                      const std::vector<Rgb>& palette);
+// An 8-bit RGBA PNG, 4 bytes a pixel.
+std::vector<uint8_t> WriteRgbaPng(int width, int height, const std::vector<uint8_t>& rgba);
 
 }  // namespace tools::make

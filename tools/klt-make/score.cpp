@@ -176,6 +176,7 @@ std::vector<uint8_t> CompileScore(std::string_view text, const std::string& file
       m.loopStart = uint16_t(s.loopLength ? s.loopStart / 2 : 0);
       m.loopLength = uint16_t(s.loopLength ? s.loopLength / 2 : 1);
     } else if (key == "order") {
+      if (order.empty() && loopWhere.file.empty()) loopWhere = where;
       for (size_t i = 1; i < words.size(); ++i) order.push_back({words[i], where});
     } else if (key == "pattern") {
       if (words.size() != 2) throw CompileError(where, "pattern NAME (one word)");
@@ -227,13 +228,8 @@ std::vector<uint8_t> CompileScore(std::string_view text, const std::string& file
     if (!hasJump && !PutEffect(row, 0xB, uint8_t(*loop)))
       throw CompileError(loopWhere, "the last row of the song has no free effect for the jump back");
   }
-  // One empty pattern after the song: the loader counts the position after the last one,
-  // and reads every pattern but the last cell of the highest.
-  module.songLength = uint8_t(module.orders.size());
-  module.orders.push_back(uint8_t(module.patterns.size()));
-  module.patterns.emplace_back();
   if (module.patterns.size() > 63)
-    throw CompileError(end, "the song has " + std::to_string(module.patterns.size() - 1) + " patterns; the player loads at most 62 and one empty one");
+    throw CompileError(end, "the song has " + std::to_string(module.patterns.size()) + " patterns; the player loads at most 63");
   return BuildModule(module);
 }
 

@@ -1,5 +1,7 @@
 // klt-demo-art: paints the demo magazine's background, buttons and page pictures as PNGs.
 // Usage: klt-demo-art CONTENT_DIR   (reads CONTENT_DIR/fonts, writes art/, buttons/, pictures/)
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

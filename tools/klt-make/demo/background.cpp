@@ -127,8 +127,8 @@ Canvas Background(const tools::make::BitmapFont& text, const tools::make::Bitmap
     int level = std::clamp((y - 540) * 16 / 50, 0, 15);
     c.Put(x, y, uint8_t(pal::kLogo + level));
   });
-  DrawText(text, U("lemezmagazin"), 660, 540, 1, [&](int x, int y) { c.Put(x, y, uint8_t(pal::kGold + 6)); });
-  DrawText(text, U("1993 / 1. szám"), 660, 562, 1, [&](int x, int y) { c.Put(x, y, pal::kLabelLight); });
+  DrawText(text, U("lemezmagazin"), 640, 540, 1, [&](int x, int y) { c.Put(x, y, uint8_t(pal::kGold + 6)); });
+  DrawText(text, U("1993 / 1. szám"), 640, 562, 1, [&](int x, int y) { c.Put(x, y, pal::kLabelLight); });
   return c;
 }
 

@@ -118,7 +118,7 @@ ColourCanvas Fractal() {
   ColourCanvas c(W, H);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
-      double cr = -0.745 + (x - W / 2.0) * 0.0105 / W * 20, ci = 0.105 + (y - H / 2.0) * 0.0105 / W * 20;
+      double cr = -0.62 + (x - W / 2.0) * 3.1 / W, ci = (y - H / 2.0) * 3.1 / W;
       double zr = 0, zi = 0;
       int n = 0;
       const int kMax = 300;
@@ -133,7 +133,7 @@ ColourCanvas Fractal() {
         continue;
       }
       double smooth = n + 1 - std::log2(std::log2(zr * zr + zi * zi) / 2);
-      double t = smooth / 40.0;
+      double t = std::sqrt(smooth) / 4.0;
       c.At(x, y) = {0.5 + 0.5 * std::cos(2 * kPi * (t + 0.00)), 0.5 + 0.5 * std::cos(2 * kPi * (t + 0.15)),
                     0.5 + 0.5 * std::cos(2 * kPi * (t + 0.35))};
     }
@@ -217,11 +217,12 @@ ColourCanvas Chess() {
   struct Piece {
     int file, rank;
     bool white;
-    int kind;  // 0 pawn, 1 rook, 2 king, 3 queen, 4 knight
+    int kind;  // 0 pawn, 1 rook, 2 king, 3 queen
   };
-  const Piece pieces[] = {{6, 0, true, 2}, {5, 1, true, 0}, {6, 1, true, 0}, {7, 1, true, 0}, {3, 0, true, 1},
-                          {6, 7, false, 2}, {5, 6, false, 0}, {6, 5, false, 0}, {7, 6, false, 0}, {0, 7, false, 1},
-                          {4, 4, false, 3}, {2, 2, true, 4}};
+  // White to move mates in two: 1. Re8+ Rxe8 2. Rxe8.
+  const Piece pieces[] = {{6, 0, true, 2},  {5, 1, true, 0},  {6, 1, true, 0},  {7, 1, true, 0},
+                          {4, 0, true, 1},  {4, 1, true, 1},  {6, 7, false, 2}, {5, 6, false, 0},
+                          {6, 6, false, 0}, {7, 6, false, 0}, {2, 7, false, 1}, {0, 4, false, 3}};
   for (const Piece& p : pieces) {
     double cx = ox + p.file * s + s / 2.0, cy = oy + (7 - p.rank) * s + s / 2.0;
     Col body = p.white ? Rgb8(250, 248, 240) : Rgb8(30, 28, 34);
@@ -235,7 +236,6 @@ ColourCanvas Chess() {
       Rect(c, int(cx - 5), int(cy - 1), int(cx + 5), int(cy + 1), mark);
     }
     if (p.kind == 3) Disc(c, cx, cy, 4, mark);
-    if (p.kind == 4) Rect(c, int(cx - 4), int(cy - 1), int(cx + 3), int(cy + 1), mark), Rect(c, int(cx - 1), int(cy - 4), int(cx + 1), int(cy + 1), mark);
     if (p.kind == 0) Disc(c, cx, cy, 2, mark);
   }
   return c;
