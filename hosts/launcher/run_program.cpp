@@ -110,6 +110,21 @@ std::unique_ptr<platform::Host> CreateHost(HostKind kind, platform::Machine& mac
   }
 }
 
+// Stands in for a window or terminal that cannot be had. The program still runs up to its
+// first wait point, so checks that end it before it shows anything (the reader's exit codes
+// 1 to 4, which the start batch reads) still come out; at that wait point the run ends with
+// a one-line reason and the usage exit code.
+class UnavailableHost : public platform::Host {
+ public:
+  explicit UnavailableHost(std::string reason) : reason_(std::move(reason)) {}
+  void Idle(platform::Machine&, platform::WaitKind, uint64_t) override {
+    throw platform::ProcessExit{platform::kUsageExit, reason_};
+  }
+
+ private:
+  std::string reason_;
+};
+
 void SetUpDos(platform::Dos& dos, const platform::LaunchOptions& options) {
   for (const auto& [drive, folders] : options.mounts)
     dos.Mount(drive, std::vector<std::filesystem::path>(folders.begin(), folders.end()));
@@ -141,10 +156,6 @@ int RunProgram(int argc, char** argv, const platform::ProgramInfo& info,
   }
 
   HostChoice choice = ChooseHost(options, info);
-  if (!choice.error.empty()) {
-    PrintLine(stderr, choice.error);
-    return platform::kUsageExit;
-  }
 
   std::unique_ptr<platform::Machine> machine;
   std::unique_ptr<platform::Host> host;
@@ -154,7 +165,10 @@ int RunProgram(int argc, char** argv, const platform::ProgramInfo& info,
     HostSetup setup{options, info,
                     settings.window_title.empty() ? info.name : settings.window_title,
                     script ? &*script : nullptr};
-    host = CreateHost(choice.kind, *machine, setup);
+    if (choice.error.empty())
+      host = CreateHost(choice.kind, *machine, setup);
+    else
+      host = std::make_unique<UnavailableHost>(choice.error);
   } catch (const std::runtime_error& e) {
     PrintLine(stderr, info.name + ": " + e.what());
     return platform::kUsageExit;

@@ -133,12 +133,18 @@ TEST(RunProgram, WithoutADisplayAWindowedProgramSaysHowToRunHeadless) {
     if (const char* v = std::getenv(names[i])) saved[i] = v;
     unsetenv(names[i]);
   }
+  // The program runs until it first waits, then ends with the hint.
   Outcome o = Launch({}, PollForever);
-  EXPECT_FALSE(o.ran);
+  EXPECT_TRUE(o.ran);
   EXPECT_EQ(o.code, 64);
   EXPECT_TRUE(o.err == "t: no display; run with --headless --script FILE (see --help)\n" ||
               o.err == "t: built without SDL2; run with --headless --script FILE (see --help)\n")
       << o.err;
+  // One that ends before it shows anything (the reader's start-up checks) keeps its code.
+  Outcome checks = Launch({}, [](platform::Machine&) { throw platform::ProcessExit{3, ""}; });
+  EXPECT_TRUE(checks.ran);
+  EXPECT_EQ(checks.code, 3);
+  EXPECT_EQ(checks.err, "");
   // A program that shows nothing runs headless without being asked.
   Outcome probe = Launch(
       {},

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
       "Runs in the folder of the magazine (drive C:), which holds KLT.LIB and KLT.CFG.\n"
       "\n"
       "Exit codes:\n"
-      "  0    normal end\n"
+      "  0    normal end (the exit button on the menu, or the window closed)\n"
       "  1    no usable VESA BIOS, or a music module could not be loaded\n"
       "  2    no mouse driver\n"
       "  3    KLT.LIB cannot be opened as a library\n"
@@ -18,8 +18,13 @@ int main(int argc, char** argv) {
       "  100  KLT.CFG is shorter than one record, or another read came up short\n"
       "  201  range check, 203 heap exhausted, 215 arithmetic overflow (run-time errors)";
   info.default_host = platform::HostKind::Sdl;
-  return hosts::RunProgram(argc, argv, info, [](platform::Machine& machine) {
-    reader::Reader reader(machine);
-    reader::RunReader(reader);
-  });
+  hosts::HostSettings settings;
+  settings.window_title = "KLT93";  // the magazine's name in the title bar
+  return hosts::RunProgram(
+      argc, argv, info,
+      [](platform::Machine& machine) {
+        reader::Reader reader(machine);
+        reader::RunReader(reader);
+      },
+      settings);
 }

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Start-up exit codes of the real klt93, run headless, each case in a fresh folder.
+# Start-up exit codes of the real klt93, run headless, each case in a fresh folder. A run
+# whose checks pass reaches the main loop, where the empty script ends it (code 125).
 # Usage: start_up_exit_codes.sh KLT93 KLT-LIB
 set -u
 klt93=$1
@@ -22,6 +23,7 @@ case_() {
     case $f in
       lib) printf 'menu' >"$root/MENU.MNU" && "$kltlib" create "$dir/KLT.LIB" "$root/MENU.MNU" ;;
       ro-lib) chmod a-w "$dir/KLT.LIB" ;;
+      cfg-silent) { head -c 32 /dev/zero; printf '\001'; head -c 50 /dev/zero; } >"$dir/KLT.CFG" ;;
       cfg*) head -c "${f#cfg}" /dev/zero >"$dir/KLT.CFG" ;;
     esac
   done
@@ -36,9 +38,12 @@ case_() {
     echo "FAIL: [$setup] $*: wrote to standard output"
     bad=1
   fi
-  if [ "$expected" -eq 100 ]; then
-    grep -qx 'Runtime error 100' "$root/err" || {
-      echo "FAIL: [$setup] $*: no 'Runtime error 100' line on standard error"
+  if [ "$expected" -eq 100 ] || [ "$expected" -eq 125 ]; then
+    line='Runtime error 100'
+    [ "$expected" -eq 125 ] && line='script ended'
+    grep -qx "$line" "$root/err" || {
+      echo "FAIL: [$setup] $*: no '$line' line on standard error"
+      cat "$root/err"
       bad=1
     }
   elif [ -s "$root/err" ]; then
@@ -54,10 +59,12 @@ case_ 1 "" --machine vga-novesa --no-mouse
 case_ 2 "" --no-mouse
 case_ 4 "lib"
 case_ 100 "lib cfg50"
-case_ 0 "lib cfg83"
-case_ 0 "lib cfg84"
-case_ 3 "lib ro-lib cfg83"
-case_ 0 "lib cfg83" TRELBIX more words
+case_ 125 "lib cfg-silent"
+case_ 3 "lib ro-lib cfg-silent"
+case_ 125 "lib cfg-silent" TRELBIX more words
+# Music configured (soundDevice 0), but the library holds no KLT.001: exit code 1.
+case_ 1 "lib cfg83"
+case_ 1 "lib cfg84"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures of $n start-up cases failed"

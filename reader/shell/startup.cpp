@@ -6,6 +6,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
+#include "reader/shell/main_screen.h"
 #include "reader/shell/reader.h"
 
 namespace reader {
@@ -43,6 +44,9 @@ void StartUpChecks(Reader& reader) {
   reader.config = common::ConfigRecord::FromBytes(record);
 }
 
-void StartUp(Reader& reader) { StartUpChecks(reader); }
+void StartUp(Reader& reader) {
+  StartUpChecks(reader);
+  SetUpMainScreen(reader);
+}
 
 }  // namespace reader

@@ -30,7 +30,8 @@ bool PanelWordGiven(const platform::Dos& dos);
 // configuration record is read (run-time error 100 when KLT.CFG is too short).
 void StartUpChecks(Reader& reader);
 
-// StartUp: the checks, then the main screen's set-up (still to come).
+// StartUp: the checks, then the main screen's set-up (SetUpMainScreen); returns with the
+// pointer shown.
 void StartUp(Reader& reader);
 
 }  // namespace reader

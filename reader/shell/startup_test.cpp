@@ -36,16 +36,16 @@ std::vector<uint8_t> Config(size_t bytes, uint8_t sound = 5, uint16_t port = 0x2
 }
 
 struct Outcome {
-  std::optional<int> exit;  // nullopt: RunReader returned (exit code 0)
+  std::optional<int> exit;  // nullopt: the checks passed
   std::string report;
 };
 
-// Runs the reader on `m` as main would.
+// Runs the reader's start-up checks on `m`.
 Outcome RunOn(Machine& m) {
   Outcome run;
   try {
     Reader reader(m);
-    RunReader(reader);
+    StartUpChecks(reader);
   } catch (const platform::ProcessExit& e) {
     run.exit = e.code;
     run.report = e.report;

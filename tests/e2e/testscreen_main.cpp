@@ -20,7 +20,7 @@ void MakePalette(reader::Display& display) {
     p[size_t(i) * 3 + 1] = uint8_t(i / 2);
     p[size_t(i) * 3 + 2] = uint8_t(63 - i);
   }
-  const uint8_t rects[8][3] = {{63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 0},
+  const uint8_t rects[8][3] = {{63, 0, 0},  {0, 63, 0},  {0, 0, 63},   {63, 63, 0},
                                {0, 63, 63}, {63, 0, 63}, {32, 32, 32}, {1, 2, 3}};
   for (int i = 0; i < 8; ++i)
     for (int c = 0; c < 3; ++c) p[size_t(64 + i) * 3 + size_t(c)] = rects[i][c];
@@ -38,11 +38,11 @@ void DrawScreen(reader::Display& display) {
                        uint16_t(std::min(600, ty * 16 + 16)), colour);
     }
   display.FillRect(40, 40, 240, 140, 64);
-  display.FillRect(700, 60, 780, 100, 65);    // across the first bank boundary (row 81)
+  display.FillRect(700, 60, 780, 100, 65);  // across the first bank boundary (row 81)
   display.FillRect(300, 250, 500, 350, 66);
-  display.FillRect(0, 560, 800, 600, 67);     // the bottom rows
-  display.FillRect(799, 0, 800, 600, 68);     // the last column
-  display.FillRect(100, 400, 101, 401, 71);   // one pixel
+  display.FillRect(0, 560, 800, 600, 67);    // the bottom rows
+  display.FillRect(799, 0, 800, 600, 68);    // the last column
+  display.FillRect(100, 400, 101, 401, 71);  // one pixel
 }
 
 void TestScreen(platform::Machine& machine) {
