@@ -9,8 +9,7 @@ ConfigRecord ConfigRecord::FromBytes(std::span<const uint8_t, kBytes> bytes) {
   ConfigRecord r;
   // All 30 places are kept, also the ones behind the length, so a record written back is
   // the record read.
-  r.configSignature.length = bytes[0];
-  std::copy_n(bytes.begin() + 1, 30, r.configSignature.chars.begin());
+  r.configSignature = CountedString<30>::FromBytes(bytes.first<kSignatureBytes>());
   r.videoAdapter = bytes[31];
   r.soundDevice = bytes[32];
   r.outputPort = uint16_t(bytes[33] | (bytes[34] << 8));
@@ -20,8 +19,7 @@ ConfigRecord ConfigRecord::FromBytes(std::span<const uint8_t, kBytes> bytes) {
 
 std::array<uint8_t, ConfigRecord::kBytes> ConfigRecord::ToBytes() const {
   std::array<uint8_t, kBytes> b{};
-  b[0] = configSignature.length;
-  std::copy_n(configSignature.chars.begin(), 30, b.begin() + 1);
+  configSignature.ToBytes(std::span(b).first<kSignatureBytes>());
   b[31] = videoAdapter;
   b[32] = soundDevice;
   b[33] = uint8_t(outputPort & 0xFF);

@@ -20,6 +20,7 @@ namespace common {
 struct ConfigRecord {
   static constexpr size_t kBytes = 83;
   static constexpr size_t kSpareBytes = 48;
+  static constexpr size_t kSignatureBytes = CountedString<30>::kBytes;  // 31
 
   CountedString<30> configSignature;
   uint8_t videoAdapter = 0;

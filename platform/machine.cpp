@@ -64,16 +64,11 @@ void Machine::DeliverInterrupts() {
     if (vector < 0) return;
     Registers regs;
     interrupts_enabled_ = false;  // the CPU clears IF on entry; IRET sets it again
-    ++interrupt_depth_;
-    try {
-      vectors_.Call(uint8_t(vector), regs);
-    } catch (...) {
-      --interrupt_depth_;
-      interrupts_enabled_ = true;
-      throw;
-    }
-    --interrupt_depth_;
-    interrupts_enabled_ = true;
+    struct Iret {
+      bool& flag;
+      ~Iret() { flag = true; }
+    } iret{interrupts_enabled_};
+    CallAsInterrupt([&] { vectors_.Call(uint8_t(vector), regs); });
   }
 }
 

@@ -67,7 +67,8 @@ class Machine {
   // Delivers pending hardware interrupts if the CPU may take them now.
   void DeliverInterrupts();
   // Runs a driver's call of a program routine (the mouse event routine) as interrupt-time
-  // code: its port accesses cost no time, its wait points pass none, IRQs wait for its end.
+  // code: its port accesses cost no time, its input polls pass none (a retrace or Delay wait
+  // still runs to its deadline), IRQs wait for its end.
   template <class F>
   void CallAsInterrupt(F&& body) {
     struct Depth {
@@ -103,7 +104,6 @@ class Machine {
   uint64_t now_ns_ = 0;
   bool interrupts_enabled_ = true;
   int interrupt_depth_ = 0;
-  bool advancing_ = false;
   std::vector<TimedDevice*> timed_;
 
   Memory memory_;

@@ -120,10 +120,4 @@ std::optional<BiosKey> KeyByName(std::string_view name) {
   return Combination(name);
 }
 
-std::vector<std::string> KeyNames() {
-  std::vector<std::string> names;
-  for (const NamedKey& k : kNamed) names.emplace_back(k.name);
-  return names;
-}
-
 }  // namespace hosts

@@ -3,9 +3,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace hosts {
 
@@ -28,8 +26,5 @@ std::optional<BiosKey> KeyForChar(char c);
 // Ins Del F1..F10, and the combinations Shift+Tab, Shift+F1..F10, Ctrl+F1..F10,
 // Alt+F1..F10, Ctrl+A..Z, Alt+A..Z, Alt+1..8, Ctrl+Left/Right/Home/End/PgDn.
 std::optional<BiosKey> KeyByName(std::string_view name);
-
-// The plain names KeyByName knows (without the generated combinations), for messages.
-std::vector<std::string> KeyNames();
 
 }  // namespace hosts

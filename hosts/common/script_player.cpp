@@ -1,6 +1,7 @@
 // ScriptPlayer: the script's timeline at the wait points.
 #include "hosts/common/script_player.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "hosts/common/captures.h"
@@ -41,6 +42,12 @@ void ScriptPlayer::OnWait(platform::Machine& machine, uint64_t deadline_ns) {
     if (command.at_ns > machine.now_ns()) machine.AdvanceTo(command.at_ns);
     RunCapture(machine, command);
   }
+}
+
+void ScriptPlayer::ReportUnreached() const {
+  if (done()) return;
+  std::fprintf(stderr, "%s:%d: not reached: the program ended first\n", script_.file().c_str(),
+               script_.commands()[next_].line);
 }
 
 void ScriptPlayer::RunInput(platform::Machine& machine, const ScriptCommand& c) {

@@ -43,6 +43,9 @@ class ScriptPlayer {
   const Script& script() const { return script_; }
   size_t next() const { return next_; }  // index of the next command to run
   bool done() const { return next_ >= script_.commands().size(); }
+  // When commands are left (the program ended first), says so on stderr: the next one's
+  // "FILE:LINE: not reached: the program ended first". Hosts call it as they close.
+  void ReportUnreached() const;
 
   static void DefaultCapture(platform::Machine& machine, const ScriptCommand& command);
 

@@ -5,14 +5,16 @@
 
 #include "hosts/common/font8x16.h"
 #include "hosts/common/frame.h"
+#include "platform/bios/video_bios.h"
 #include "platform/devices/vga.h"
 #include "platform/machine.h"
 
 namespace hosts {
 namespace {
 
-constexpr uint32_t kCursorPositions = 0x450;  // column, row of page 0
-constexpr uint32_t kCursorEnd = 0x460, kCursorStart = 0x461;
+using platform::video_bda::kCursorEnd;
+using platform::video_bda::kCursors;  // column, row of page 0 first
+using platform::video_bda::kCursorStart;
 
 struct Colours {
   uint32_t fg, bg;
@@ -43,8 +45,8 @@ TextScreenState CaptureTextScreen(platform::Machine& machine) {
   s.mono = machine.vga().mode() == platform::DisplayMode::Text80x25Mono;
   auto& memory = machine.memory();
   int start = memory.Read8(kCursorStart), end = memory.Read8(kCursorEnd);
-  s.cursor.column = memory.Read8(kCursorPositions);
-  s.cursor.row = memory.Read8(kCursorPositions + 1);
+  s.cursor.column = memory.Read8(kCursors);
+  s.cursor.row = memory.Read8(kCursors + 1);
   // Bit 5 of the start line switches the cursor off; CGA-style shapes (lines 0-7) are
   // stretched to the 16-line cell as a VGA's cursor emulation does.
   s.cursor.visible = !(start & 0x20) && s.cursor.column < kTextColumns && s.cursor.row < kTextRows;

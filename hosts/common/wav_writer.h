@@ -14,14 +14,18 @@
 #include <span>
 #include <string>
 
+#include "platform/devices/audio_sink.h"
+
 namespace hosts {
 
 class WavWriter {
  public:
   static constexpr uint32_t kHeaderBytes = 44;
+  // The machine's sound output rate, rounded to whole hertz (15 909 Hz).
+  static constexpr uint32_t kSinkRateHz = uint32_t(platform::AudioSink::kRateHz + 0.5);
 
   // Creates the file with a header for `rate_hz`. Throws std::runtime_error on failure.
-  WavWriter(const std::string& path, uint32_t rate_hz);
+  explicit WavWriter(const std::string& path, uint32_t rate_hz = kSinkRateHz);
   ~WavWriter();  // finishes the header
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;

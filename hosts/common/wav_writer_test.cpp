@@ -20,6 +20,9 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 }
 uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
+// The hosts' files are written at the machine's rate, PIT clock / 75, to the nearest hertz.
+static_assert(WavWriter::kSinkRateHz == 15909);
+
 TEST(WavWriter, WritesAnEightBitMonoPcmHeaderWithTheSizes) {
   struct Case {
     std::vector<std::vector<uint8_t>> writes;

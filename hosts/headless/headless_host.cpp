@@ -1,7 +1,6 @@
 // HeadlessHost: the scripted, deterministic host.
 #include "hosts/headless/headless_host.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "hosts/common/host_setup.h"
@@ -13,19 +12,13 @@ namespace hosts {
 HeadlessHost::HeadlessHost(platform::Machine& machine, Script script, const std::string& wav_path,
                            ScriptPlayer::Capture capture)
     : machine_(machine), player_(std::move(script), std::move(capture)) {
-  if (!wav_path.empty())
-    wav_ =
-        std::make_unique<WavWriter>(wav_path, uint32_t(std::lround(platform::AudioSink::kRateHz)));
+  if (!wav_path.empty()) wav_ = std::make_unique<WavWriter>(wav_path);
 }
 
 HeadlessHost::~HeadlessHost() {
   DrainAudio();
   if (wav_ && !wav_->Finish()) std::fprintf(stderr, "cannot finish the WAV file\n");
-  if (!player_.done()) {
-    const ScriptCommand& next = player_.script().commands()[player_.next()];
-    std::fprintf(stderr, "%s:%d: not reached: the program ended first\n",
-                 player_.script().file().c_str(), next.line);
-  }
+  player_.ReportUnreached();
 }
 
 void HeadlessHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) {

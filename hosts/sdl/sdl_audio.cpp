@@ -12,7 +12,7 @@
 namespace hosts {
 
 SdlAudio::SdlAudio(int volume_percent, Uint32 wake_event)
-    : ring_(1u << 15), wake_event_(wake_event), volume_percent_(volume_percent) {
+    : ring_(1u << 15), wake_event_(wake_event) {
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
@@ -27,7 +27,7 @@ SdlAudio::SdlAudio(int volume_percent, Uint32 wake_event)
   device_rate_ = have.freq;
   device_buffer_ = have.samples;
   resampler_ =
-      std::make_unique<LevelResampler>(platform::AudioSink::kRateHz, device_rate_, volume_percent_);
+      std::make_unique<LevelResampler>(platform::AudioSink::kRateHz, device_rate_, volume_percent);
   double buffer_levels = double(device_buffer_) * platform::AudioSink::kRateHz / device_rate_;
   latency_levels_ =
       uint64_t(std::ceil(std::max(3 * buffer_levels, 0.020 * platform::AudioSink::kRateHz)));

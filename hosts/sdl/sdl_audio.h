@@ -45,7 +45,6 @@ class SdlAudio {
   SDL_AudioDeviceID device_ = 0;
   int device_rate_ = 0, device_buffer_ = 0;
   uint64_t latency_levels_ = 0;
-  int volume_percent_;
 };
 
 }  // namespace hosts

@@ -2,7 +2,6 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,9 +58,7 @@ SdlHost::SdlHost(platform::Machine& machine, const HostSetup& setup)
       }
     }
   }
-  if (!options.wav.empty())
-    wav_ = std::make_unique<WavWriter>(options.wav,
-                                       uint32_t(std::lround(platform::AudioSink::kRateHz)));
+  if (!options.wav.empty()) wav_ = std::make_unique<WavWriter>(options.wav);
   if (setup.script) {
     player_.emplace(*setup.script, [this](platform::Machine& m, const ScriptCommand& c) {
       if (c.kind == ScriptCommand::Kind::Screenshot)
@@ -87,11 +84,7 @@ SdlHost::~SdlHost() {
   }
   if (wav_ && !wav_->Finish())
     std::fprintf(stderr, "%s: cannot finish the WAV file\n", name_.c_str());
-  if (player_ && !player_->done()) {
-    const ScriptCommand& next = player_->script().commands()[player_->next()];
-    std::fprintf(stderr, "%s:%d: not reached: the program ended first\n",
-                 player_->script().file().c_str(), next.line);
-  }
+  if (player_) player_->ReportUnreached();
   if (stats_) {
     std::fprintf(stderr,
                  "sdl: wall %.3f s, virtual %.3f s, audio played %.3f s, virtual ahead of audio "

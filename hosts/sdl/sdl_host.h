@@ -41,7 +41,6 @@ class SdlHost : public platform::Host {
 
   void Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) override;
 
-  void SetTitle(const std::string& title) { video_->SetTitle(title); }
   // The screen as the window shows it, at its own size, as an RGB PNG (F12, `screenshot`).
   void Screenshot(platform::Machine& machine, const std::string& path);
 

@@ -35,10 +35,6 @@ SdlVideo::SdlVideo(const std::string& title, int scale, bool integer_scaling, bo
   Redraw();
 }
 
-void SdlVideo::SetTitle(const std::string& title) {
-  SDL_SetWindowTitle(window_.get(), title.c_str());
-}
-
 void SdlVideo::ToggleFullscreen() {
   bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

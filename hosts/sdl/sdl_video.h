@@ -19,7 +19,6 @@ class SdlVideo {
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
 
-  void SetTitle(const std::string& title);
   void ToggleFullscreen();
   // Shows `pixels` (XRGB8888, width x height: 800x600 or 720x400).
   void Present(std::span<const uint32_t> pixels, int width, int height);

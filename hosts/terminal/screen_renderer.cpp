@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hosts/common/cp437.h"
+#include "hosts/common/text_renderer.h"
 
 namespace hosts {
 namespace {
@@ -12,13 +13,12 @@ namespace {
 // PC colour order (blue bit 0, green 1, red 2) to ANSI order (red bit 0, green 1, blue 2).
 constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The VGA's 16 text colours as 8-bit RGB.
-constexpr std::array<std::array<uint8_t, 3>, 16> kVgaRgb = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
+// ";R;G;B" of one of the VGA's 16 text colours.
+std::string Rgb(int colour) {
+  const uint32_t c = kTextColours[size_t(colour)];
+  return ";" + std::to_string(c >> 16 & 0xFF) + ";" + std::to_string(c >> 8 & 0xFF) + ";" +
+         std::to_string(c & 0xFF);
+}
 
 std::string Position(int column, int row) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -50,13 +50,9 @@ std::string ScreenRenderer::Sgr(uint8_t attribute, bool monochrome) const {
   std::string s = "\x1b[0";
   if (underline) s += ";4";
   switch (mode_) {
-    case ColourMode::TrueColour: {
-      const auto& f = kVgaRgb[size_t(fg)];
-      const auto& b = kVgaRgb[size_t(bg)];
-      s += ";38;2;" + std::to_string(f[0]) + ";" + std::to_string(f[1]) + ";" + std::to_string(f[2]);
-      s += ";48;2;" + std::to_string(b[0]) + ";" + std::to_string(b[1]) + ";" + std::to_string(b[2]);
+    case ColourMode::TrueColour:
+      s += ";38;2" + Rgb(fg) + ";48;2" + Rgb(bg);
       break;
-    }
     case ColourMode::Ansi16:
       s += ";" + std::to_string(fg < 8 ? 30 + kAnsi[size_t(fg)] : 90 + kAnsi[size_t(fg - 8)]);
       s += ";" + std::to_string(bg < 8 ? 40 + kAnsi[size_t(bg)] : 100 + kAnsi[size_t(bg - 8)]);

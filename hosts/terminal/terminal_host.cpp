@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "hosts/common/frame.h"
@@ -26,9 +25,7 @@ TerminalHost::TerminalHost(platform::Machine& machine, const HostSetup& setup)
       // The installer reads the mouse as moves away from the centre cell it puts the pointer in:
       // relative motion gives that reading; absolute positions would turn any hover into a move.
       feeder_(machine, setup.options.mouse_relative || !setup.options.mouse_mode_given) {
-  if (!setup.options.wav.empty())
-    wav_ = std::make_unique<WavWriter>(setup.options.wav,
-                                       uint32_t(std::lround(platform::AudioSink::kRateHz)));
+  if (!setup.options.wav.empty()) wav_ = std::make_unique<WavWriter>(setup.options.wav);
   size_ = session_.size();
 }
 

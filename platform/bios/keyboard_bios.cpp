@@ -8,6 +8,11 @@ namespace platform {
 
 namespace {
 constexpr uint32_t kBdaBase = 0x400;
+
+// The plain services (00h, 01h) hide the E0h marker of the enhanced keyboard's grey keys.
+uint16_t HideGreyMarker(uint16_t key) {
+  return (key & 0xFF) == 0xE0 && (key >> 8) != 0 ? uint16_t(key & 0xFF00) : key;
+}
 }  // namespace
 
 KeyboardBios::KeyboardBios(Machine& machine) : machine_(machine) {
@@ -89,9 +94,7 @@ void KeyboardBios::Int16(Registers& regs) {
     case 0x10: {
       while (buffered() == 0) machine_.WaitPoint(WaitKind::InputPoll);
       uint16_t key = Take();
-      // The plain service hides the E0h marker of the enhanced keyboard's grey keys.
-      if (regs.ah() == 0x00 && (key & 0xFF) == 0xE0 && (key >> 8) != 0) key &= 0xFF00;
-      regs.ax = key;
+      regs.ax = regs.ah() == 0x00 ? HideGreyMarker(key) : key;
       break;
     }
     case 0x01:
@@ -99,11 +102,7 @@ void KeyboardBios::Int16(Registers& regs) {
       if (buffered() == 0) machine_.WaitPoint(WaitKind::InputPoll);
       std::optional<uint16_t> key = Peek();
       regs.zero = !key;
-      if (key) {
-        uint16_t k = *key;
-        if (regs.ah() == 0x01 && (k & 0xFF) == 0xE0 && (k >> 8) != 0) k &= 0xFF00;
-        regs.ax = k;
-      }
+      if (key) regs.ax = regs.ah() == 0x01 ? HideGreyMarker(*key) : *key;
       break;
     }
     case 0x02:

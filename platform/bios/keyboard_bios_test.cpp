@@ -81,5 +81,29 @@ TEST(KeyboardBios, StoreServiceAndBrokenPointers) {
   EXPECT_EQ(Call16(m, 0x00).ax, 0x1E61);
 }
 
+// The E0h marker of a grey key is hidden by the plain services 00h/01h and kept by the
+// enhanced ones 10h/11h; the character E0h typed by its code (scan code 0) is no marker.
+TEST(KeyboardBios, PlainServicesHideTheGreyKeyMarker) {
+  struct Case {
+    uint16_t stored;
+    uint8_t peek, read;
+    uint16_t expected;
+  } cases[] = {
+      {0x48E0, 0x01, 0x00, 0x4800},  // grey Up
+      {0x48E0, 0x11, 0x10, 0x48E0},
+      {0x00E0, 0x01, 0x00, 0x00E0},  // the character E0h
+      {0x1E61, 0x01, 0x00, 0x1E61},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    ASSERT_TRUE(m.keyboard_bios().Store(c.stored));
+    Registers peek = Call16(m, c.peek);
+    EXPECT_FALSE(peek.zero);
+    EXPECT_EQ(peek.ax, c.expected) << std::hex << c.stored << " peek " << int(c.peek);
+    EXPECT_EQ(Call16(m, c.read).ax, c.expected) << std::hex << c.stored << " read " << int(c.read);
+    EXPECT_EQ(m.keyboard_bios().buffered(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -14,8 +14,6 @@ int Pic::Deliverable() const {
   return -1;
 }
 
-bool Pic::HasDeliverable() const { return Deliverable() >= 0; }
-
 int Pic::Acknowledge() {
   int irq = Deliverable();
   if (irq < 0) return -1;

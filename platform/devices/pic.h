@@ -26,7 +26,6 @@ class Pic : public PortDevice {
   // Vector of the IRQ the CPU takes now (marking it in service), or -1 for none: requested,
   // not masked, and no IRQ of the same or higher priority still in service.
   int Acknowledge();
-  bool HasDeliverable() const;
 
   uint8_t mask() const { return imr_; }
   uint8_t in_service() const { return isr_; }

@@ -23,6 +23,9 @@ struct DosFile::Impl {
   int fd = -1;
   bool can_read = false;
   bool can_write = false;
+  Impl(int descriptor, bool read, bool write) : fd(descriptor), can_read(read), can_write(write) {}
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
   ~Impl() {
     if (fd >= 0) ::close(fd);
   }
@@ -125,10 +128,7 @@ int Dos::Reset(DosFile& file, std::string_view path, uint16_t record_size) {
   int flags = file_mode == 0 ? O_RDONLY : file_mode == 1 ? O_WRONLY : O_RDWR;
   int fd = ::open(r.host.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return ErrnoToDos(errno);
-  file.impl_ = std::make_unique<DosFile::Impl>();
-  file.impl_->fd = fd;
-  file.impl_->can_read = file_mode != 1;
-  file.impl_->can_write = want_write;
+  file.impl_ = std::make_unique<DosFile::Impl>(fd, file_mode != 1, want_write);
   file.record_size_ = record_size;
   return 0;
 }
@@ -143,10 +143,7 @@ int Dos::Rewrite(DosFile& file, std::string_view path, uint16_t record_size) {
   if (r.exists && HostReadOnly(r.host)) return dos_error::kAccessDenied;
   int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return ErrnoToDos(errno);
-  file.impl_ = std::make_unique<DosFile::Impl>();
-  file.impl_->fd = fd;
-  file.impl_->can_read = true;
-  file.impl_->can_write = true;
+  file.impl_ = std::make_unique<DosFile::Impl>(fd, true, true);
   file.record_size_ = record_size;
   return 0;
 }

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
+
+#include "platform/bios/video_bios_rom.h"
 
 #ifndef KLT_VERSION
 #define KLT_VERSION "unknown"
@@ -46,15 +49,20 @@ std::optional<long long> Number(const std::string& s) {
   return v;
 }
 
-// An integer in [lo, hi], or a refusal naming the range.
-template <typename T>
+// An integer in [lo, hi] stored in a field of the options or of what is pending, or a
+// refusal naming the range.
+template <typename Owner, typename T>
 std::function<Refusal(Pending&, const std::string&)> Integer(long long lo, long long hi,
-                                                             std::string what, T Pending::*field) {
+                                                             std::string what, T Owner::*field) {
+  static_assert(std::is_same_v<Owner, Pending> || std::is_same_v<Owner, LaunchOptions>);
   return [=](Pending& p, const std::string& v) -> Refusal {
     auto n = Number(v);
     if (!n || *n < lo || *n > hi)
       return "expected " + what + " from " + std::to_string(lo) + " to " + std::to_string(hi);
-    p.*field = T(*n);
+    if constexpr (std::is_same_v<Owner, Pending>)
+      p.*field = T(*n);
+    else
+      p.options.*field = T(*n);
     return std::nullopt;
   };
 }
@@ -124,12 +132,7 @@ const std::vector<Option>& Options() {
        }},
       {"--host", "sdl|terminal|headless", "the host to run in (default: the program's own)", HostOption},
       {"--scale", "N", "window scale factor (1 to 16)",
-       [](Pending& p, const std::string& v) -> Refusal {
-         auto n = Number(v);
-         if (!n || *n < 1 || *n > 16) return std::string("expected a factor from 1 to 16");
-         p.options.scale = int(*n);
-         return std::nullopt;
-       }},
+       Integer(1, 16, "a factor", &LaunchOptions::scale)},
       {"--integer-scaling", "", "scale the window by whole factors only",
        [](Pending& p, const std::string&) -> Refusal {
          p.options.integer_scaling = true;
@@ -148,12 +151,7 @@ const std::vector<Option>& Options() {
          return std::nullopt;
        }},
       {"--volume", "PERCENT", "sound volume, 0 to 100 (default 100)",
-       [](Pending& p, const std::string& v) -> Refusal {
-         auto n = Number(v);
-         if (!n || *n < 0 || *n > 100) return std::string("expected a percentage from 0 to 100");
-         p.options.volume = int(*n);
-         return std::nullopt;
-       }},
+       Integer(0, 100, "a percentage", &LaunchOptions::volume)},
       {"--no-audio", "", "open no sound device",
        [](Pending& p, const std::string&) -> Refusal {
          p.options.no_audio = true;
@@ -167,7 +165,7 @@ const std::vector<Option>& Options() {
        }},
       {"--machine", "NAME", "vga-vesa (default), vga-novesa, ega, cga or mda", MachineOption},
       {"--vesa-granularity", "KB", "VESA window granularity in KB (default 64)",
-       Integer<std::optional<uint8_t>>(0, 64, "a size in KB", &Pending::granularity_kb)},
+       Integer(0, 64, "a size in KB", &Pending::granularity_kb)},
       {"--resident-vesa", "", "a resident driver answers the VESA calls",
        [](Pending& p, const std::string&) -> Refusal {
          p.resident_vesa = true;
@@ -188,8 +186,8 @@ const std::vector<Option>& Options() {
        [](Pending& p, const std::string& v) -> Refusal {
          std::error_code ec;
          if (!fs::is_regular_file(v, ec)) return std::string("no such file");
-         if (fs::file_size(v, ec) > 0x8000 || ec)
-           return std::string("expected a file of at most 32768 bytes");
+         if (fs::file_size(v, ec) > video_rom::kFileMax || ec)
+           return "expected a file of at most " + std::to_string(video_rom::kFileMax) + " bytes";
          p.bios_rom = v;
          return std::nullopt;
        }},
@@ -204,8 +202,7 @@ const std::vector<Option>& Options() {
          return std::nullopt;
        }},
       {"--heap", "BYTES", "size of the DOS heap (default 400000)",
-       Integer<std::optional<uint32_t>>(0, MachineProfile::kMaxHeapBytes, "a number of bytes",
-                                        &Pending::heap_bytes)},
+       Integer(0, MachineProfile::kMaxHeapBytes, "a number of bytes", &Pending::heap_bytes)},
       {"--mount", "D=DIR[,DIR2...]",
        "drive D on a host folder; several folders are\n"
        "                                the disks of a floppy drive", MountOption},

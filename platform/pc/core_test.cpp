@@ -1,6 +1,7 @@
 // Tests of the PC core: memory map, port bus, vector table, virtual time and IRQ delivery.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "platform/bios/system_bios.h"
@@ -73,6 +74,27 @@ TEST(InterruptVectors, InstalledHandlersHaveFarAddressesAndUnknownOnesActAsIret)
   Registers r;
   EXPECT_FALSE(v.Call(0x60, r));  // the handler is gone: nothing happens
   EXPECT_EQ(calls, 1);
+}
+
+TEST(InterruptVectors, HandlerAddressesNeverWrapIntoTheVectorTable) {
+  Memory m;
+  m.WriteFarPtr(0x00, FarPtr{0x1111, 0x2222});  // vector 0, the first bytes past the wrap
+  InterruptVectors v(m);
+  // Many handlers installed and removed one after another (a program restarting its music):
+  // every address stays in F8001h-FFFFFh and the IRET bytes never land in low memory.
+  for (uint32_t i = 0; i < 0x9000; ++i) {
+    HandlerRegistration h = v.Install([](Registers&) {});
+    uint32_t linear = h.address().Linear();
+    ASSERT_GE(linear, 0xF8001u) << "install " << i;
+    ASSERT_LE(linear, 0xFFFFFu) << "install " << i;
+  }
+  EXPECT_EQ(v.Get(0x00), (FarPtr{0x1111, 0x2222}));
+  // All addresses taken at once: the next install is refused instead of reusing one.
+  std::vector<HandlerRegistration> all;
+  for (uint32_t i = 1; i < InterruptVectors::kHandlerOffsets; ++i)
+    all.push_back(v.Install([](Registers&) {}));
+  EXPECT_THROW((void)v.Install([](Registers&) {}), std::length_error);
+  EXPECT_EQ(v.Get(0x00), (FarPtr{0x1111, 0x2222}));
 }
 
 TEST(Machine, BiosTimerTicksAt18Point2HzInVirtualTime) {

@@ -21,9 +21,9 @@ void HandlerRegistration::Release() {
 }
 
 HandlerRegistration InterruptVectors::Install(InterruptHandler handler) {
-  for (uint32_t tries = 0; tries < 0x10000; ++tries) {
+  for (uint32_t tries = 0; tries < kHandlerOffsets; ++tries) {
     FarPtr address{next_offset_, kHandlerSegment};
-    next_offset_ = uint16_t(next_offset_ + 1);
+    next_offset_ = uint16_t((next_offset_ + 1) % kHandlerOffsets);
     if (address.offset == 0 || handlers_.count(address.Linear())) continue;
     memory_.Write8(address.Linear(), 0xCF);  // IRET
     handlers_.emplace(address.Linear(), std::move(handler));

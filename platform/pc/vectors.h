@@ -34,12 +34,14 @@ class HandlerRegistration {
   FarPtr address_{};
 };
 
-// Each installed callable gets its own far address in segment F800h, where an IRET byte
+// Each installed callable gets its own far address in segment F800h (offsets 0001h-7FFFh,
+// linear F8001h-FFFFFh: none wraps past 1 MiB into the vector table), where an IRET byte
 // stands, so the vector table holds plausible far pointers that programs can save and
 // restore. Calling a vector whose address has no callable behaves like an IRET.
 class InterruptVectors {
  public:
   static constexpr uint16_t kHandlerSegment = 0xF800;
+  static constexpr uint32_t kHandlerOffsets = 0x8000;  // offsets below this one
 
   explicit InterruptVectors(Memory& memory) : memory_(memory) {}
 
