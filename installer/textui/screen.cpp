@@ -81,38 +81,31 @@ void TextUi::WaitForSnowFreeMoment() {
   }
 }
 
+template <class Access>
+auto TextUi::VideoAccess(Access access) {
+  if (!snowGuard_) return access();
+  machine_.Cli();
+  WaitForSnowFreeMoment();
+  struct InterruptsBack {
+    platform::Machine& machine;
+    ~InterruptsBack() { machine.Sti(); }
+  } back{machine_};
+  return access();
+}
+
 void TextUi::StoreCell(int offset, uint16_t word) {
   if (offset < 0 || offset + 1 >= screenBytes()) return;
-  if (snowGuard_) {
-    machine_.Cli();
-    WaitForSnowFreeMoment();
-    machine_.memory().Write16(Linear(offset), word);
-    machine_.Sti();
-  } else {
-    machine_.memory().Write16(Linear(offset), word);
-  }
+  VideoAccess([&] { machine_.memory().Write16(Linear(offset), word); });
 }
 
 void TextUi::StoreByte(int offset, uint8_t value) {
   if (offset < 0 || offset >= screenBytes()) return;
-  if (snowGuard_) {
-    machine_.Cli();
-    WaitForSnowFreeMoment();
-    machine_.memory().Write8(Linear(offset), value);
-    machine_.Sti();
-  } else {
-    machine_.memory().Write8(Linear(offset), value);
-  }
+  VideoAccess([&] { machine_.memory().Write8(Linear(offset), value); });
 }
 
 uint16_t TextUi::LoadCell(int offset) {
   if (offset < 0 || offset + 1 >= screenBytes()) return 0;
-  if (!snowGuard_) return machine_.memory().Read16(Linear(offset));
-  machine_.Cli();
-  WaitForSnowFreeMoment();
-  uint16_t word = machine_.memory().Read16(Linear(offset));
-  machine_.Sti();
-  return word;
+  return VideoAccess([&] { return machine_.memory().Read16(Linear(offset)); });
 }
 
 void TextUi::WriteAt(int column, int row, uint8_t attribute, std::string_view text) {

@@ -130,6 +130,9 @@ class TextUi {
   static int CellOffset(int column, int row) { return (row - 1) * kRowBytes + (column - 1) * 2; }
   uint32_t Linear(int offset) const { return uint32_t(videoSegment_) * 16 + uint32_t(offset); }
   void WaitForSnowFreeMoment();
+  // One access to video memory; with SnowGuard on, at a snow-free moment with interrupts off.
+  template <class Access>
+  auto VideoAccess(Access access);
   void StoreCell(int offset, uint16_t word);
   void StoreByte(int offset, uint8_t value);
   uint16_t LoadCell(int offset);

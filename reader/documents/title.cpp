@@ -7,13 +7,6 @@
 
 namespace reader {
 
-uint16_t TitleOrigin(uint8_t cellWidth, uint8_t length) {
-  // (500 - W L) / 2 + 100 = (700 - W L) / 2; at most 255 x 30 wide, so 32 bits hold it.
-  const int32_t twice = 700 - int32_t(cellWidth) * length;
-  const int32_t x0 = twice >= 0 ? (twice + 1) / 2 : -((-twice + 1) / 2);
-  return uint16_t(x0);
-}
-
 void DrawTitle(Display& display, uint16_t bandRight, const common::CountedString<30>& title,
                const FontHandle& font) {
   display.FillRect(kTitleBandLeft, kTitleBandTop, bandRight, kTitleBandBottom, 0);

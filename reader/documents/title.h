@@ -15,7 +15,12 @@ inline constexpr uint16_t kMenuTitleBandRight = 600, kArticleTitleBandRight = 70
 
 // x0 = (500 - W L) / 2 + 100, rounded to the nearest integer, halves away from zero, taken
 // modulo 2^16 (a title wider than 700 pixels starts left of 0 and wraps).
-uint16_t TitleOrigin(uint8_t cellWidth, uint8_t length);
+constexpr uint16_t TitleOrigin(uint8_t cellWidth, uint8_t length) {
+  // (500 - W L) / 2 + 100 = (700 - W L) / 2; at most 255 x 255 wide, so 32 bits hold it.
+  const int32_t twice = 700 - int32_t(cellWidth) * length;
+  const int32_t x0 = twice >= 0 ? (twice + 1) / 2 : -((-twice + 1) / 2);
+  return uint16_t(x0);
+}
 
 // Fills (100, 15)-(bandRight, 47) with colour 0, then draws character i (1..L) of the title
 // at (x0 + i W, 15). Nothing clips: glyphs past the band land where the arithmetic puts them.

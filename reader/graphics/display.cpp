@@ -44,15 +44,18 @@ void Display::SetBank(uint8_t bank) {
 }
 
 namespace {
-// The window address of (x, y), mapping its bank first when it is not the cached one.
-inline uint32_t Locate(Display& d, uint16_t x, uint16_t y) {
-  uint32_t offset = uint32_t(y) * 800u + x;
+// The window address of the screen offset, mapping its bank first when it is not the cached one.
+inline uint32_t Window(Display& d, uint32_t offset) {
   uint8_t bank = uint8_t(offset >> 16);
   if (bank != d.CurrentBank) {
     d.CurrentBank = bank;
     d.SetBank(bank);
   }
   return kWindow + (offset & 0xFFFF);
+}
+
+inline uint32_t Locate(Display& d, uint16_t x, uint16_t y) {
+  return Window(d, uint32_t(y) * d.ScreenPitch + x);
 }
 }  // namespace
 
@@ -80,14 +83,7 @@ void Display::FillRect(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8
   uint32_t row = uint32_t(y1) * ScreenPitch + x1;
   for (uint32_t y = y1; y < y2; ++y, row += ScreenPitch) {
     uint32_t offset = row;
-    for (uint32_t x = x1; x < x2; ++x, ++offset) {
-      uint8_t bank = uint8_t(offset >> 16);
-      if (bank != CurrentBank) {
-        CurrentBank = bank;
-        SetBank(bank);
-      }
-      memory.Write8(kWindow + (offset & 0xFFFF), colour);
-    }
+    for (uint32_t x = x1; x < x2; ++x, ++offset) memory.Write8(Window(*this, offset), colour);
   }
 }
 

@@ -89,7 +89,6 @@ void SelectMusic(Reader& r, uint8_t n) {
   if (r.config.SoundOff() || n < 1 || n > ModuleNames.size()) return;
   r.player.StopPlayer();
   r.player.FreeModule();
-  r.screen.moduleLoaded = false;
 
   r.pointer.HidePointer();
   DrawButton(r.display, 1, Button(r, uint8_t(r.MusicChoice + 3)));
@@ -100,7 +99,6 @@ void SelectMusic(Reader& r, uint8_t n) {
   // A held button restarts the tune once, on its release, not on every pass of the loop.
   WaitRelease(r);
   r.player.LoadModule(ModuleNames[n - 1u].view());
-  r.screen.moduleLoaded = true;
   r.player.StartPlayer();
 }
 

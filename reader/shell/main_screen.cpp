@@ -24,7 +24,6 @@ void StartMusic(Reader& r) {
   if (r.config.outputPort == MusicPlayer::kDspWritePort) r.player.InitSoundBlaster();
   r.player.SetOutputPort(r.config.outputPort);
   r.player.LoadModule(ModuleNames[r.MusicChoice - 1].view());
-  r.screen.moduleLoaded = true;
   r.player.StartPlayer();
   DrawButton(r.display, 2, r.MainButtons[r.MusicChoice + 2]);
 }
@@ -103,11 +102,11 @@ void ShutDown(Reader& r) {
   for (ImageButton& button : r.MainButtons) FreeButton(dos, button);
   r.library.DoneLibrary();
   FreeMenu(dos, r.menu);
-  // 6. The player gives the timer and keyboard interrupts back, then the module goes.
+  // 6. The player gives the timer and keyboard interrupts back, then the module goes (if
+  // one was loaded: FreeModule gives back only the blocks it holds).
   if (!r.config.SoundOff()) {
     r.player.StopPlayer();
-    if (r.screen.moduleLoaded) r.player.FreeModule();
-    r.screen.moduleLoaded = false;
+    r.player.FreeModule();
   }
   // 7., 8. The fonts, then text mode.
   FreeFont(dos, r.SystemFont);

@@ -41,7 +41,6 @@ struct ScreenState {
   bool graphics = false;        // SetVesaMode done and text mode not yet back
   bool menuEntriesShown = false;  // the menu entries are on the screen (not erased)
   bool articleOpen = false;     // LoadArticle succeeded and FreeArticle has not run
-  bool moduleLoaded = false;    // a module is in memory (LoadModule done, FreeModule not yet)
 };
 
 // Everything the reader keeps for the whole run, built in main (or fresh in a test).

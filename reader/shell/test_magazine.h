@@ -15,6 +15,7 @@
 #include "platform/devices/vga.h"
 #include "platform/machine.h"
 #include "reader/text/glyph_table.h"
+#include "reader/text/test_scene.h"
 #include "tools/lib/content_fixtures.h"
 #include "tools/lib/library_writer.h"
 #include "tools/lib/module_fixtures.h"
@@ -47,29 +48,6 @@ inline constexpr GfxPicture kPictures[] = {
     {"RADIO0.GFX", 40, 20, 66},  {"RADIO1.GFX", 40, 20, 67},  {"PREW0.GFX", 50, 20, 70},
     {"PREW1.GFX", 50, 20, 71},   {"NEXT0.GFX", 50, 20, 72},   {"NEXT1.GFX", 50, 20, 73},
 };
-
-inline Bytes Gfx(uint16_t width, uint16_t height, uint8_t colour) {
-  Bytes out{uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8)};
-  out.resize(4 + size_t(width) * height, colour);
-  return out;
-}
-
-// A 256-colour PCX of literal pixel bytes (all at most C0h).
-template <class PixelFn, class PaletteFn>
-Bytes Pcx(uint16_t width, uint16_t height, PixelFn pixel, PaletteFn palette) {
-  Bytes out(128, 0);
-  out[0] = 10, out[1] = 5, out[2] = 1, out[3] = 8;
-  out[8] = uint8_t(width - 1), out[9] = uint8_t((width - 1) >> 8);
-  out[10] = uint8_t(height - 1), out[11] = uint8_t((height - 1) >> 8);
-  out[65] = 1, out[66] = uint8_t(width), out[67] = uint8_t(width >> 8);
-  out.reserve(out.size() + size_t(width) * height + 769);
-  for (uint32_t r = 0; r < height; ++r)
-    for (uint32_t c = 0; c < width; ++c) out.push_back(uint8_t(pixel(c, r)));
-  out.push_back(0x0C);
-  for (int i = 0; i < 256; ++i)
-    for (uint8_t v : palette(i)) out.push_back(v);
-  return out;
-}
 
 // A font whose glyph g (but the spaces) has a full row 1 and the bits of g in row 0, so the
 // screen tells which glyph was drawn where.
@@ -119,8 +97,9 @@ struct Magazine {
   // (one page with a picture), ART4 (two pages) and the three modules.
   static Magazine Full() {
     Magazine m;
-    m.entries["KLT.PCX"] = Pcx(800, 600, Background, BackgroundRgb);
-    for (const GfxPicture& p : kPictures) m.entries[p.name] = Gfx(p.width, p.height, p.colour);
+    m.entries["KLT.PCX"] = fixture::MakePcx(800, 600, Background, BackgroundRgb);
+    for (const GfxPicture& p : kPictures)
+      m.entries[p.name] = fixture::SolidGfx(p.width, p.height, p.colour);
     m.entries["SYSTEM.FNT"] = NumberFont(kCellW, kCellH);
     m.entries["BIG.FNT"] = NumberFont(kBigW, kBigH);
 
@@ -145,7 +124,7 @@ struct Magazine {
     art2.title = "With Picture";
     art2.pages = {{tools::PagePictureDescription{100, 300, 1, "PIC1.PCX"}, {"A picture below"}}};
     m.entries["ART2"] = tools::BuildArticleFile(art2);
-    m.entries["PIC1.PCX"] = Pcx(
+    m.entries["PIC1.PCX"] = fixture::MakePcx(
         320, 200, [](uint32_t x, uint32_t y) { return 1 + (x + y) % 100; },
         [](int i) { return std::array<uint8_t, 3>{uint8_t(255 - i), uint8_t(i), uint8_t(128)}; });
 

@@ -10,12 +10,6 @@
 
 namespace reader {
 
-bool FontRecord::Ink(uint8_t glyph, uint32_t row, uint32_t column) const {
-  if (glyph >= kGlyphCount || row >= kRows || column >= kColumns) return false;
-  uint32_t byte = kGlyphsOffset + kGlyphBytes * glyph + kRowBytes * row + column / 8;
-  return (At(byte) >> (column % 8)) & 1;
-}
-
 FontRecord RecordOf(platform::Dos& dos, const FontHandle& handle) {
   if (handle.data.IsNull()) return FontRecord({});
   return FontRecord(dos.Bytes(handle.data));

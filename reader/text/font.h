@@ -17,6 +17,7 @@
 
 #include "common/counted_string.h"
 #include "platform/dos/dos.h"
+#include "reader/text/glyph_table.h"
 
 namespace common {
 class Library;
@@ -50,7 +51,11 @@ class FontRecord {
 
   uint8_t cellWidth() const { return At(kCellWidthOffset); }
   uint8_t cellHeight() const { return At(kCellHeightOffset); }
-  bool Ink(uint8_t glyph, uint32_t row, uint32_t column) const;
+  bool Ink(uint8_t glyph, uint32_t row, uint32_t column) const {
+    if (glyph >= kGlyphCount || row >= kRows || column >= kColumns) return false;
+    const uint32_t byte = kGlyphsOffset + kGlyphBytes * glyph + kRowBytes * row + column / 8;
+    return (At(byte) >> (column % 8)) & 1;
+  }
 
  private:
   uint8_t At(uint32_t offset) const { return offset < bytes_.size() ? bytes_[offset] : 0; }

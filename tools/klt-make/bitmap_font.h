@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/text/font.h"
 #include "tools/klt-make/diagnostics.h"
 
 namespace tools::make {
@@ -31,11 +32,11 @@ struct BitmapFont {
 };
 
 // The reader's FontRecord layout.
-inline constexpr size_t kFontRecordBytes = 26454;
-inline constexpr size_t kFontHeaderBytes = 52;
-inline constexpr size_t kFontGlyphBytes = 240;
-inline constexpr int kFontRows = 48;
-inline constexpr int kFontColumns = 40;
+inline constexpr size_t kFontRecordBytes = reader::FontRecord::kBytes;
+inline constexpr size_t kFontHeaderBytes = reader::FontRecord::kCellWidthOffset;  // free header
+inline constexpr size_t kFontGlyphBytes = reader::FontRecord::kGlyphBytes;
+inline constexpr int kFontRows = int(reader::FontRecord::kRows);
+inline constexpr int kFontColumns = int(reader::FontRecord::kColumns);
 
 // Parse a BDF file (text). Throws CompileError with file:line.
 BitmapFont ParseBdf(std::string_view text, const std::string& file);

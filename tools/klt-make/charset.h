@@ -14,10 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/text/glyph_table.h"
+
 namespace tools::make {
 
-inline constexpr uint8_t kGlyphs = 110;
-inline constexpr uint8_t kSpaceGlyph = 108;  // the space every blank is stored as
+inline constexpr uint8_t kGlyphs = reader::kGlyphCount;
+inline constexpr uint8_t kSpaceGlyph = reader::GlyphOf(' ');  // the space every blank is stored as
 
 // The Unicode character each glyph shows, glyph g at index g.
 extern const std::array<char32_t, kGlyphs> kGlyphUnicode;

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "reader/text/glyph_table.h"
 #include "tools/klt-make/bitmap_font.h"
 #include "tools/klt-make/charset.h"
 #include "tools/klt-make/library_file.h"
@@ -106,7 +107,7 @@ class Checker {
   }
 
   void Title(const std::vector<uint8_t>& title, int bandRight, const SourcePos& where, bool article) {
-    for (uint8_t c : title) Glyph(big_, "BIG.FNT", GlyphOfCode(c), where);
+    for (uint8_t c : title) Glyph(big_, "BIG.FNT", reader::GlyphOf(c), where);
     if (!big_ || title.empty()) return;
     int w = MetricsOf(*big_).cellWidth, l = int(title.size());
     int first = TitleFirstX(w, l), last = first + l * w - 2;
@@ -118,12 +119,6 @@ class Checker {
       Note(where, "the title reaches x " + std::to_string(last) + ": the part past x 599 stays on the menu screen after the article closes");
   }
 
-  static uint8_t GlyphOfCode(uint8_t code) {
-    for (int g = kGlyphs - 1; g >= 0; --g)
-      if (CodeOfGlyph(uint8_t(g)) == code) return uint8_t(g);
-    return kGlyphs - 1;
-  }
-
   void CheckMenu(const MagazineEntry& e) {
     MenuDocument doc;
     std::string error;
@@ -133,7 +128,7 @@ class Checker {
     for (const auto& page : doc.pages) {
       for (const MenuEntry& entry : page) {
         SourcePos where = e.menu ? entry.where : At(e);
-        for (uint8_t c : entry.text) Glyph(system_, "SYSTEM.FNT", GlyphOfCode(c), where);
+        for (uint8_t c : entry.text) Glyph(system_, "SYSTEM.FNT", reader::GlyphOf(c), where);
         if (entry.link && !m_.Find(entry.target))
           Note(where, "the entry opens " + (entry.target.empty() ? std::string("an empty name") : entry.target) +
                           ", which the library does not hold");

@@ -336,5 +336,22 @@ TEST(DocumentReadBack, LoadArticleShowsTextBesideThePicture) {
   reader::FreeArticle(d.scene.dos(), article);
 }
 
+// Where the preview and the checks put a title's first glyph: where the reader draws it, also
+// for the odd widths between 501 and 699 pixels, whose half-pixel origin rounds up.
+TEST(TitlePlacement, FirstGlyphStandsWhereTheReaderDrawsIt) {
+  struct Case {
+    int cellWidth, length, firstX;
+  };
+  const Case cases[] = {
+      {11, 15, 279},  // 165 wide: x0 267.5 -> 268
+      {17, 29, 121},  // 493 wide: x0 103.5 -> 104
+      {19, 27, 113},  // 513 wide: x0 93.5 -> 94
+      {25, 30, 0},    // 750 wide: x0 -25
+      {20, 0, 370},   // no title: x0 350
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TitleFirstX(c.cellWidth, c.length), c.firstX) << c.cellWidth << " x " << c.length;
+}
+
 }  // namespace
 }  // namespace tools::make

@@ -79,9 +79,8 @@ FontMetrics MetricsOf(const std::vector<uint8_t>& record) {
 }
 
 bool RecordInk(const std::vector<uint8_t>& record, int glyph, int row, int column) {
-  if (glyph < 0 || glyph >= kGlyphs || row < 0 || row >= kFontRows || column < 0 || column >= kFontColumns) return false;
-  size_t at = 54 + size_t(glyph) * kFontGlyphBytes + size_t(row) * 5 + size_t(column / 8);
-  return at < record.size() && (record[at] >> (column % 8)) & 1;
+  if (glyph < 0 || glyph >= kGlyphs || row < 0 || column < 0) return false;
+  return reader::FontRecord(record).Ink(uint8_t(glyph), uint32_t(row), uint32_t(column));
 }
 
 bool GlyphHasInk(const std::vector<uint8_t>& record, int glyph) {

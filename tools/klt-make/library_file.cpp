@@ -29,8 +29,9 @@ bool ReadLibrary(const std::vector<uint8_t>& file, std::vector<LibraryEntry>& en
   std::set<std::string> seen;
   for (size_t slot = 0; slot < common::kDirectorySlots; ++slot) {
     size_t at = dir + slot * common::kSlotBytes;
-    size_t len = std::min<size_t>(file[at], 12);
-    if (len == 0) continue;
+    // An empty slot, or a length above 12 that no name the reader looks for can match.
+    size_t len = file[at];
+    if (len == 0 || len > 12) continue;
     std::string name(file.begin() + long(at) + 1, file.begin() + long(at + 1 + len));
     auto le32 = [&](size_t p) {
       return int32_t(uint32_t(file[p]) | uint32_t(file[p + 1]) << 8 | uint32_t(file[p + 2]) << 16 | uint32_t(file[p + 3]) << 24);

@@ -114,6 +114,12 @@ class Compiler {
       if (!allowed.count(k)) throw CompileError(m.where, "unknown option '" + k + "' for " + KindWord(m.kind));
   }
 
+  // The entry's source file as text.
+  std::string SourceText(const ManifestLine& m) {
+    std::vector<uint8_t> bytes = ReadFile(folder_ / m.path, m.where);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
   Image LoadPng(const ManifestLine& m) {
     Image image;
     std::string error;
@@ -136,8 +142,7 @@ class Compiler {
         if (ext == ".fnt") {
           raw();
         } else {
-          auto bytes = ReadFile(folder_ / m.path, m.where);
-          std::string text(bytes.begin(), bytes.end());
+          std::string text = SourceText(m);
           BitmapFont font = ext == ".psf" ? ParsePsf(text, file) : ParseBdf(text, file);
           FontBuild b = BuildFontRecord(font, file);
           e.bytes = std::move(b.record);
@@ -190,8 +195,7 @@ class Compiler {
           raw();
           break;
         }
-        auto bytes = ReadFile(folder_ / m.path, m.where);
-        e.menu = ParseMenuSource(std::string(bytes.begin(), bytes.end()), file, magazine_.findings);
+        e.menu = ParseMenuSource(SourceText(m), file, magazine_.findings);
         e.bytes = EncodeMenu(*e.menu);
         break;
       }
@@ -204,8 +208,7 @@ class Compiler {
         if (!systemCell_)
           throw CompileError(m.where, "articles are laid out in the cells of SYSTEM.FNT: the manifest has no font SYSTEM.FNT");
         if (systemCell_->width < 2 || systemCell_->height < 1) throw CompileError(m.where, "SYSTEM.FNT has an empty cell");
-        auto bytes = ReadFile(folder_ / m.path, m.where);
-        e.article = ParseArticleSource(std::string(bytes.begin(), bytes.end()), file, *systemCell_, magazine_.findings);
+        e.article = ParseArticleSource(SourceText(m), file, *systemCell_, magazine_.findings);
         e.bytes = EncodeArticle(*e.article);
         break;
       }
@@ -214,9 +217,8 @@ class Compiler {
         if (ext == ".mod") {
           raw();
         } else {
-          auto bytes = ReadFile(folder_ / m.path, m.where);
           std::string dir = Display((folder_ / m.path).parent_path());
-          e.bytes = CompileScore(std::string(bytes.begin(), bytes.end()), file, dir, magazine_.findings);
+          e.bytes = CompileScore(SourceText(m), file, dir, magazine_.findings);
         }
         ModuleReport report = CheckModule(e.bytes, {file, 0});
         if (!report.fatal.empty()) throw CompileError({file, 0}, report.fatal + ": the reader cannot load it");

@@ -226,6 +226,12 @@ TEST(Magazine, LibrariesAreReadByTheReadersRules) {
   Bytes bad = lib;
   bad[512] = 21;  // the signature's length byte
   EXPECT_FALSE(ReadLibrary(bad, entries, error));
+  Bytes longName = lib;
+  longName[512 + 23] = 13;  // slot 0's name length: above 12, the reader matches it to nothing
+  ASSERT_TRUE(ReadLibrary(longName, entries, error)) << error;
+  EXPECT_EQ(entries.size(), 20u);
+  const std::string& first = m.entries[0].name;
+  for (const LibraryEntry& e : entries) EXPECT_NE(e.name.substr(0, first.size()), first);
   Bytes cut(lib.begin(), lib.begin() + 512 + 23 + 100);
   EXPECT_FALSE(ReadLibrary(cut, entries, error));
   EXPECT_THROW(MagazineFromLibrary(cut, "cut.lib"), CompileError);

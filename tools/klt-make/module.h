@@ -29,7 +29,4 @@ ModuleReport CheckModule(std::span<const uint8_t> bytes, const SourcePos& where)
 // until an Fxx, Bxx and Dxx followed. 0 for a file too short to hold a header.
 double SongSeconds(std::span<const uint8_t> bytes);
 
-// The player's 36 arpeggio steps (57600 / period over three octaves).
-extern const uint16_t kStepTable[36];
-
 }  // namespace tools::make

@@ -3,12 +3,10 @@
 #include <cstdio>
 #include <map>
 
+#include "reader/music/tables.h"
 #include "tools/klt-make/module.h"
 
 namespace tools::make {
-
-const uint16_t kStepTable[36] = {67,  71,  76,  80,  85,  90,  95,  101, 107, 113, 120, 127, 135, 143, 151, 160, 170, 180,
-                                 191, 202, 214, 227, 240, 256, 269, 285, 303, 320, 339, 360, 381, 403, 427, 454, 480, 510};
 
 namespace {
 
@@ -88,8 +86,8 @@ ModuleReport CheckModule(std::span<const uint8_t> b, const SourcePos& where) {
             if (param && period) {
               unsigned step = 57600 / period;
               unsigned i = 0;
-              while (i < 36 && step > kStepTable[i]) ++i;
-              if (i + (param >> 4) + (param & 15) > 35)
+              while (i < reader::StepTable.size() && step > reader::StepTable[i]) ++i;
+              if (i + (param >> 4) + (param & 15) >= reader::StepTable.size())
                 note("arpeggio " + Hex3(effect, param) + " at " + Where(p, r, c) +
                      " climbs past the top of the player's three octaves");
             }

@@ -1,6 +1,7 @@
 // Preview: the reader's screen drawn from the compiled entries, for authors.
 #include "tools/klt-make/preview.h"
 
+#include "reader/text/glyph_table.h"
 #include "tools/klt-make/bitmap_font.h"
 #include "tools/klt-make/charset.h"
 #include "tools/klt-make/picture.h"
@@ -47,17 +48,11 @@ void Glyph(Screen& s, const std::vector<uint8_t>* font, int x, int y, uint8_t gl
       if (RecordInk(*font, glyph, r, c)) s.Add(x + c, y + r, 23);
 }
 
-uint8_t GlyphOfCode(uint8_t code) {
-  for (int g = kGlyphs - 1; g >= 0; --g)
-    if (CodeOfGlyph(uint8_t(g)) == code) return uint8_t(g);
-  return kGlyphs - 1;
-}
-
 void Title(Screen& s, const std::vector<uint8_t>* big, const std::vector<uint8_t>& title, int right) {
   s.Fill(kTitleBandLeft, kTitleY, right, kTitleBandBottom, 0);
   if (!big) return;
   int w = MetricsOf(*big).cellWidth, x = TitleFirstX(w, int(title.size()));
-  for (size_t i = 0; i < title.size(); ++i) Glyph(s, big, x + int(i) * w, kTitleY, GlyphOfCode(title[i]));
+  for (size_t i = 0; i < title.size(); ++i) Glyph(s, big, x + int(i) * w, kTitleY, reader::GlyphOf(title[i]));
 }
 
 }  // namespace
@@ -92,7 +87,7 @@ std::vector<uint8_t> PreviewScreen(const Magazine& m, const std::string& article
       int row = n < kMenuRows ? n + 1 : n + 1 - kMenuRows, first = n < kMenuRows ? 1 : 31;
       const auto& text = menu.pages[0][size_t(n)].text;
       for (size_t i = 0; i < text.size(); ++i)
-        Glyph(s, system, CellX(first + int(i), f.cellWidth), CellY(row, f.cellHeight), GlyphOfCode(text[i]));
+        Glyph(s, system, CellX(first + int(i), f.cellWidth), CellY(row, f.cellHeight), reader::GlyphOf(text[i]));
     }
   } else {
     ArticleDocument doc;

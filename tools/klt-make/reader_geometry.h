@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "reader/documents/title.h"
+
 namespace tools::make {
 
 inline constexpr int kScreenWidth = 800;
@@ -24,22 +26,21 @@ inline constexpr int kPictureWidth = 320;  // the saved and restored rectangle
 inline constexpr int kPictureHeight = 200;
 inline constexpr int kPictureColoursMax = 126;  // pixel values 0..125, shown at 125..250
 
-inline constexpr int kTitleY = 15;         // titles are drawn at y 15 in a band to y 47
-inline constexpr int kTitleBandBottom = 47;
-inline constexpr int kTitleBandLeft = 100;
-inline constexpr int kMenuTitleBandRight = 600;
-inline constexpr int kArticleTitleBandRight = 700;
+inline constexpr int kTitleY = reader::kTitleBandTop;  // titles are drawn at y 15 in a band to y 47
+inline constexpr int kTitleBandBottom = reader::kTitleBandBottom;
+inline constexpr int kTitleBandLeft = reader::kTitleBandLeft;
+inline constexpr int kMenuTitleBandRight = reader::kMenuTitleBandRight;
+inline constexpr int kArticleTitleBandRight = reader::kArticleTitleBandRight;
 inline constexpr int kButtonsTop = 529;    // the music buttons' top row
 
 // Top-left pixel of text cell (column, line), both from 1.
 inline int CellX(int column, int cellWidth) { return (kColumnMargin + column) * cellWidth; }
 inline int CellY(int line, int cellHeight) { return (kRowMargin + line) * cellHeight; }
 
-// The x of a title's first glyph: (500 - W L) / 2 + 100 rounded half away from zero, plus W.
+// The x of a title's first glyph: the reader's title origin plus W (titles hold at most 30
+// characters, so the origin lies well within 16 signed bits).
 inline int TitleFirstX(int cellWidth, int length) {
-  int twice = 500 - cellWidth * length;  // x0 = twice / 2 + 100
-  int x0 = (twice >= 0 ? (twice + 1) / 2 : -((-twice + 1) / 2)) + 100;
-  return x0 + cellWidth;
+  return int16_t(reader::TitleOrigin(uint8_t(cellWidth), uint8_t(length))) + cellWidth;
 }
 
 // A page picture's rectangle on screen, right and bottom exclusive.

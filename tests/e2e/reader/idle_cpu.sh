@@ -16,6 +16,9 @@ trap 'rm -rf "$dir"' EXIT
 cp "$mag/KLT.LIB" "$mag/KLT.CFG" "$dir/"
 ticks=$(getconf CLK_TCK)
 
+# The X and D-Bus client libraries leave allocations behind at exit; in a sanitizer build
+# the leak check is for our code, which the headless runs and the unit tests cover.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   # A background job starts with SIGINT ignored; give it back its default, as a terminal would.
   cd "$1" && perl -e '"'"'$SIG{INT} = "DEFAULT"; exec @ARGV or die'"'"' "$2" --host sdl 2>err.txt &

@@ -32,7 +32,10 @@ run() {
     cat "$dir/headless.err"
     return 1
   fi
-  out=$(cd "$dir/sdl" && SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 \
+  # The X and D-Bus client libraries leave allocations behind at exit; in a sanitizer build
+  # the leak check is for our code, which the headless run and the unit tests cover.
+  out=$(cd "$dir/sdl" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 \
         xvfb-run -a -s "-screen 0 1024x768x24" "$klt93" --host sdl --script ../run.script 2>&1)
   code=$?
   if [ "$code" = 64 ] && echo "$out" | grep -q "built without SDL2"; then
