@@ -54,8 +54,9 @@ void MouseDriver::Int33(Registers& regs) {
       regs.dx = uint16_t(y_);
       break;
     case 0x04:
-      x_ = std::clamp(int(regs.cx), horizontal_.min, horizontal_.max);
-      y_ = std::clamp(int(regs.dx), vertical_.min, vertical_.max);
+      // Coordinates are signed, as the ranges of functions 7 and 8 are.
+      x_ = std::clamp(int(int16_t(regs.cx)), horizontal_.min, horizontal_.max);
+      y_ = std::clamp(int(int16_t(regs.dx)), vertical_.min, vertical_.max);
       break;
     case 0x05:
     case 0x06: {

@@ -87,6 +87,8 @@ TEST(MouseDriver, SetPositionAndRangesClamp) {
       {8, 0, 590, {10, 700}, {10, 590}},
       {8, 590, 10, {10, 0}, {10, 10}},
       {7, 100, 200, {0, 0}, {100, 0}},
+      {7, 0, 780, {-1, 50}, {0, 50}},  // FFFFh is -1: below the range, not above it
+      {8, 0, 590, {10, -5}, {10, 0}},
   };
   for (const Case& c : cases) {
     Machine m;
