@@ -44,6 +44,9 @@ class SdlHost : public platform::Host {
   // The screen as the window shows it, at its own size, as an RGB PNG (F12, `screenshot`).
   void Screenshot(platform::Machine& machine, const std::string& path);
 
+  // Frames sent to the window so far (only when the screen changed, at most one a retrace).
+  uint64_t frames_presented() const { return frames_presented_; }
+
  private:
   struct SdlLibrary {  // SDL_Init / SDL_Quit
     SdlLibrary();

@@ -136,5 +136,32 @@ TEST_F(SdlHostTest, F12SavesNumberedScreenshotsInTheWorkingFolder) {
   EXPECT_TRUE(scans_.empty());  // F12 is the host's, not the program's
 }
 
+TEST_F(SdlHostTest, FramesGoOutOnlyWhenTheScreenChangedAndAtMostOnceARetrace) {
+  platform::Registers mode;  // graphics mode: in text mode the blinking cursor is a change
+  mode.ax = 0x4F02;
+  mode.bx = 0x0103;
+  machine_.Int(0x10, mode);
+  Poll();  // the first look at the screen shows it
+  uint64_t start = host_->frames_presented();
+  EXPECT_EQ(start, 1u);
+  // A program that only polls for 200 ms of virtual time: nothing new to show.
+  uint64_t until = machine_.now_ns() + 200'000'000;
+  while (machine_.now_ns() < until) Poll();
+  EXPECT_EQ(host_->frames_presented(), start);
+  // One that writes the screen at every poll: one frame a retrace at the most.
+  uint32_t cell = 0xA0000;
+  uint64_t from = machine_.now_ns();
+  until = from + 200'000'000;
+  while (machine_.now_ns() < until) {
+    machine_.memory().Write8(cell, uint8_t(machine_.memory().Read8(cell) + 1));
+    Poll();
+  }
+  uint64_t retraces =
+      machine_.now_ns() / platform::Vga::kFrameNs - from / platform::Vga::kFrameNs + 1;
+  uint64_t shown = host_->frames_presented() - start;
+  EXPECT_GE(shown, 2u);
+  EXPECT_LE(shown, retraces);
+}
+
 }  // namespace
 }  // namespace hosts
