@@ -50,4 +50,38 @@ for shot in shot.png shot2.png; do
     exit 1
   fi
 done
-echo "SDL and headless screenshots are the same"
+# A real F12 press, sent through the X server while the program waits, saves the window's
+# screenshot under the host's own name; it equals the headless screenshot of the same moment.
+if ! command -v xdotool >/dev/null 2>&1; then
+  echo "SDL and headless screenshots are the same (F12 press skipped: xdotool is not installed)"
+  exit 0
+fi
+mkdir "$dir/f12"
+cat >"$dir/f12.script" <<'SCRIPT'
+wait 300
+move 736 81
+wait 4000
+click 400 300
+SCRIPT
+cat >"$dir/f12/press.sh" <<'PRESS'
+#!/bin/sh
+"$1" --host sdl --script ../f12.script &
+pid=$!
+window=$(xdotool search --sync --name "$2" | head -n 1)
+sleep 1  # the script's move (at 300 ms) is done; its wait runs for 4 s more
+xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window" key F12
+wait "$pid"
+PRESS
+out=$(cd "$dir/f12" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 \
+      xvfb-run -a -s "-screen 0 1024x768x24" sh ./press.sh "$testscreen" klt-testscreen 2>&1)
+code=$?
+if [ "$code" != 0 ] || [ ! -f "$dir/f12/klt-testscreen-0001.png" ]; then
+  echo "F12 run ended with $code and no klt-testscreen-0001.png: $out"
+  exit 1
+fi
+if ! "$png_same" "$dir/headless/shot.png" "$dir/f12/klt-testscreen-0001.png"; then
+  echo "the F12 screenshot differs from the headless one"
+  exit 1
+fi
+echo "SDL, F12 and headless screenshots are the same"
