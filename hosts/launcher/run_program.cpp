@@ -162,9 +162,12 @@ int RunProgram(int argc, char** argv, const platform::ProgramInfo& info,
   try {
     machine = std::make_unique<platform::Machine>(options.profile);
     SetUpDos(machine->dos(), options);
-    HostSetup setup{options, info,
-                    settings.window_title.empty() ? info.name : settings.window_title,
-                    script ? &*script : nullptr};
+    std::string title = settings.window_title.empty() ? info.name : settings.window_title;
+    if (settings.window_title_for && choice.error.empty() && choice.kind == HostKind::Sdl) {
+      std::string named = settings.window_title_for(options);
+      if (!named.empty()) title = named;
+    }
+    HostSetup setup{options, info, title, script ? &*script : nullptr};
     if (choice.error.empty())
       host = CreateHost(choice.kind, *machine, setup);
     else

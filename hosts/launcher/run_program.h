@@ -13,6 +13,9 @@ namespace hosts {
 // What a program may ask of its host beyond the command line.
 struct HostSettings {
   std::string window_title;  // the SDL window's title; the program's name when empty
+  // When set, gives the window's title from the run's options (the reader names the
+  // magazine it will open); asked only when a window opens, and used when not empty.
+  std::function<std::string(const platform::LaunchOptions&)> window_title_for;
 };
 
 // Runs `program` on a machine of the chosen profile under the chosen host. Prints the

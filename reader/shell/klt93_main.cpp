@@ -1,5 +1,6 @@
 // klt93: the magazine reader.
 #include "hosts/launcher/run_program.h"
+#include "reader/shell/magazine_title.h"
 #include "reader/shell/reader.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,11 @@ int main(int argc, char** argv) {
       "  201  range check, 203 heap exhausted, 215 arithmetic overflow (run-time errors)";
   info.default_host = platform::HostKind::Sdl;
   hosts::HostSettings settings;
-  settings.window_title = "KLT93";  // the magazine's name in the title bar
+  settings.window_title = "KLT93";
+  settings.window_title_for = [](const platform::LaunchOptions& options) {
+    std::string magazine = reader::MagazineTitle(options);  // the title bar names the issue
+    return magazine.empty() ? std::string("KLT93") : "KLT93 - " + magazine;
+  };
   return hosts::RunProgram(
       argc, argv, info,
       [](platform::Machine& machine) {

@@ -26,6 +26,21 @@ inline constexpr std::array<uint8_t, kGlyphCount> GlyphTable = {
     0x5B, 0x5D, 0x7B, 0x7D, 0x20, 0x20, 0x40, 0x23, 0x20, 0x7C,  // 100: [ ] { } sp sp @ # sp |
 };
 
+// The Unicode character each glyph shows, glyph g at index g.
+inline constexpr std::array<char32_t, kGlyphCount> GlyphUnicode = {
+    U'A', U'Á', U'B', U'C', U'D', U'E', U'É', U'F', U'G', U'H',  //
+    U'I', U'Í', U'J', U'K', U'L', U'M', U'N', U'O', U'Ó', U'Ö',  //
+    U'Ő', U'P', U'Q', U'R', U'S', U'T', U'U', U'Ú', U'Ü', U'Ű',  //
+    U'V', U'W', U'X', U'Y', U'Z', U'a', U'á', U'b', U'c', U'd',  //
+    U'e', U'é', U'f', U'g', U'h', U'i', U'í', U'j', U'k', U'l',  //
+    U'm', U'n', U'o', U'ó', U'ö', U'ő', U'p', U'q', U'r', U's',  //
+    U't', U'u', U'ú', U'ü', U'ű', U'v', U'w', U'x', U'y', U'z',  //
+    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9',  //
+    U'!', U'?', U'.', U',', U'-', U'=', U'&', U'(', U')', U'/',  //
+    U'\'', U'*', U'%', U'&', U'<', U'>', U':', U';', U'\\', U'}',  //
+    U'[', U']', U'{', U'}', U' ', U' ', U'@', U'#', U' ', U'|',  //
+};
+
 // The glyph of a character code: the highest glyph that holds it ("&" 93, "}" 103, the
 // space 108); a code the table lacks gives 109.
 constexpr uint8_t GlyphOf(uint8_t code) {

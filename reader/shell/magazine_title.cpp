@@ -1,0 +1,57 @@
+// MagazineTitle: the menu title of the magazine a run will open.
+#include "reader/shell/magazine_title.h"
+
+#include <array>
+#include <filesystem>
+#include <vector>
+
+#include "common/counted_string.h"
+#include "common/library.h"
+#include "platform/dos/dos.h"
+#include "platform/machine.h"
+#include "reader/text/glyph_table.h"
+
+namespace reader {
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string MagazineTitle(const platform::LaunchOptions& options) {
+  try {
+    platform::Machine machine(options.profile);
+    platform::Dos& dos = machine.dos();
+    for (const auto& [drive, folders] : options.mounts)
+      dos.Mount(drive, std::vector<std::filesystem::path>(folders.begin(), folders.end()));
+    dos.SetCurrentDrive(options.drive);
+    dos.file_mode = 0;  // only reads: a read-only library still gives its title
+    common::Library library(machine);
+    library.InitLibrary();
+    if (!library.OpenLibrary("KLT.LIB") || !library.SelectEntry("MENU.MNU")) return {};
+    std::array<uint8_t, 32> head{};  // page count, then the title
+    uint16_t got = 0;
+    library.ReadEntry(head, uint16_t(head.size()), got);
+    if (got < head.size()) return {};
+    auto title = common::CountedString<30>::FromBytes(std::span(head).subspan(1));
+    std::string out;
+    for (size_t i = 0; i < title.size(); ++i)
+      AppendUtf8(out, GlyphUnicode[GlyphOf(title[i])]);
+    return out;
+  } catch (const platform::ProcessExit&) {
+    return {};  // a library too short to hold its header
+  }
+}
+
+}  // namespace reader
