@@ -89,7 +89,8 @@ bool Library::SelectEntry(std::string_view name) {
 void Library::SeekEntry(int32_t position) {
   // Past the end: the last byte. Positions stay within 0..size, also for an empty entry
   // (or a negative size in a broken directory), where the last byte would be -1.
-  if (position > entry_size_) position = entry_size_ - 1;
+  // (size - 1 in 64 bits: the most negative size has no predecessor in 32.)
+  if (position > entry_size_) position = int32_t(std::max<int64_t>(int64_t(entry_size_) - 1, 0));
   if (position < 0) position = 0;
   position_ = position;
   int64_t at = int64_t(entry_offset_) + position_;

@@ -262,6 +262,7 @@ TEST_F(LibraryTest, BrokenDirectoryValuesGiveShortReadsNeverReadsOutsideTheFile)
   w.Add("LONG", Pattern(10, 0));
   w.Add("NEGOFF", Pattern(10, 0));
   w.Add("NEGSIZE", Pattern(10, 0));
+  w.Add("MINSIZE", Pattern(10, 0));
   w.Add("TAIL", Pattern(20, 4));
   std::vector<uint8_t> b = w.Build();
   const uint32_t file_size = uint32_t(b.size());
@@ -270,6 +271,7 @@ TEST_F(LibraryTest, BrokenDirectoryValuesGiveShortReadsNeverReadsOutsideTheFile)
   Put32(b, slot(2) + 17, 0x7FFFFFFF);          // size past the end of the file
   Put32(b, slot(3) + 13, 0xFFFFFFF0);          // offset -16
   Put32(b, slot(4) + 17, 0xFFFFFFFF);          // size -1
+  Put32(b, slot(5) + 17, 0x80000000);          // the most negative size
   ASSERT_TRUE(Open(b));
   struct Case {
     const char* name;
@@ -279,9 +281,10 @@ TEST_F(LibraryTest, BrokenDirectoryValuesGiveShortReadsNeverReadsOutsideTheFile)
   } cases[] = {
       {"EMPTY", 0, 0, 0},   {"EMPTY", 5, 0, 0},  // never -1
       {"PASTEND", 0, 0, 0}, {"PASTEND", 3, 3, 0},
-      {"LONG", 0, 0, 50},  // its own bytes and all behind it, up to the file end
+      {"LONG", 0, 0, 60},  // its own bytes and all behind it, up to the file end
       {"NEGOFF", 0, 0, 0},  {"NEGOFF", 20, 9, 0},
       {"NEGSIZE", 0, 0, 0}, {"NEGSIZE", 7, 0, 0},
+      {"MINSIZE", 0, 0, 0}, {"MINSIZE", 7, 0, 0},  // size - 1 must not overflow
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(lib->SelectEntry(c.name));
