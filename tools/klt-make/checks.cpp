@@ -157,14 +157,18 @@ class Checker {
       CheckPagePicture(p, page, pw);
       if (!system_) continue;
       Rect r = PictureRect(p.x, p.y);
+      // Only cells that meet the picture, and only the rows and columns a record holds: a
+      // corrupt record's cell of up to 255 x 255 would otherwise take minutes per page.
+      int rows = std::min(f.cellHeight, kFontRows), columns = std::min(f.cellWidth - 1, kFontColumns);
       for (int a = 0; a < kPageLines; ++a) {
         int y = CellY(a + 1, f.cellHeight);
         bool under = false;
         for (int c = 0; c < kPageColumns && !under; ++c) {
           uint8_t g = p.text[size_t(a * kPageColumns + c)];
           int x = CellX(c + 1, f.cellWidth);
-          for (int row = 0; row < f.cellHeight && !under; ++row)
-            for (int col = 0; col + 1 < f.cellWidth && !under; ++col)
+          if (!r.Overlaps({x, y, x + columns, y + rows})) continue;
+          for (int row = 0; row < rows && !under; ++row)
+            for (int col = 0; col < columns && !under; ++col)
               under = RecordInk(*system_, g, row, col) && r.Contains(x + col, y + row);
         }
         if (under)

@@ -92,6 +92,8 @@ TEST(MenuSource, FaultsGiveFileAndLine) {
       {"@bogus\n", "m.txt:1: unknown directive @bogus (the menu knows @title, @right, @page, @#)"},
       {"a ->\n", "m.txt:1: '->' needs the entry name of an article after it"},
       {"a -> B C\n", "m.txt:1: the article name 'B C' has a blank in it"},
+      {std::string("a -> B\0C\n", 9), "m.txt:1: the article name after '->' has a control character in it"},
+      {"a -> B\rC\n", "m.txt:1: the article name after '->' has a control character in it"},
       {"C++\n", "m.txt:1: column 2: the fonts have no glyph for '+' (U+002B)"},
       {full, "m.txt:51: a menu page holds 50 entries (25 in each column)"},
       {std::string(30, '\n') + "@right\n", "m.txt:31: @right: the left column already ran over into the right one (30 entries)"},

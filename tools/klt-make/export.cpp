@@ -1,6 +1,7 @@
 // Export: a library back into a source folder, verified by compiling it again.
 #include "tools/klt-make/export.h"
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -23,6 +24,38 @@ struct Planned {
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(uint8_t(c)));
   return s;
+}
+
+// A name with its control characters as \xNN, for messages.
+std::string Printable(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (uint8_t(c) < ' ' || uint8_t(c) == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", unsigned(uint8_t(c)));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// An entry name as one file name in its folder: separators, dots, blanks and colons
+// become '-', so that "../X" or "A:B" stays a plain name inside the export folder.
+std::string FileStem(std::string name) {
+  for (char& c : name)
+    if (c == '.' || c == '/' || c == '\\' || c == ' ' || c == ':') c = '-';
+  return name;
+}
+
+// An entry name as a raw file's name: kept but for path separators, so that "../../X"
+// cannot climb out of the export folder.
+std::string RawStem(std::string name) {
+  for (char& c : name)
+    if (c == '/' || c == '\\') c = '-';
+  if (name == "." || name == "..") name = FileStem(name);
+  return name;
 }
 
 const char* Folder(EntryKind kind) {
@@ -118,6 +151,17 @@ std::string Manifest(const std::vector<Planned>& plan, const std::string& label)
 void ExportLibrary(const std::vector<uint8_t>& file, const std::string& label, const std::filesystem::path& folder,
                    std::vector<std::string>& notes) {
   Magazine m = MagazineFromLibrary(file, label);
+  // The manifest splits its lines at blanks and stores names in capitals: a name with
+  // blanks, control characters or small letters would come back as another name, so such a
+  // library has no source folder.
+  for (const auto& e : m.entries)
+    for (char c : e.name) {
+      if (uint8_t(c) <= ' ' || uint8_t(c) == 0x7F)
+        throw CompileError({label, 0}, "the entry name '" + Printable(e.name) +
+                                           "' holds blanks or control characters, which magazine.txt cannot hold");
+      if (c >= 'a' && c <= 'z')
+        throw CompileError({label, 0}, "the entry name '" + e.name + "' has small letters, which magazine.txt stores as capitals");
+    }
   const std::array<Rgb, 256>* palette = nullptr;
   IndexedPicture background;
   for (const auto& e : m.entries) {
@@ -129,6 +173,12 @@ void ExportLibrary(const std::vector<uint8_t>& file, const std::string& label, c
   }
   std::vector<Planned> plan;
   std::set<std::string> paths;
+  // A path no other entry's file has (compared in lower case, as on a DOS disk).
+  auto unique = [&](const std::string& base, const std::string& ext) {
+    std::string path = base + ext;
+    for (int n = 2; !paths.insert(Lower(path)).second; ++n) path = base + "-" + std::to_string(n) + ext;
+    return path;
+  };
   for (const auto& e : m.entries) {
     Planned p{&e, "", {}, false};
     std::string ext;
@@ -141,13 +191,8 @@ void ExportLibrary(const std::vector<uint8_t>& file, const std::string& label, c
     std::string usual = Lower(RawExtension(e.kind));
     if (!usual.empty() && stem.size() > usual.size() && stem.substr(stem.size() - usual.size()) == usual && e.kind != EntryKind::kModule)
       stem.resize(stem.size() - usual.size());
-    for (char& c : stem)
-      if (c == '.' || c == '/' || c == '\\' || c == ' ' || c == ':') c = '-';
     std::string dir = Folder(e.kind);
-    std::string base = (dir.empty() ? "" : dir + "/") + stem;
-    std::string path = base + ext;
-    for (int n = 2; !paths.insert(Lower(path)).second; ++n) path = base + "-" + std::to_string(n) + ext;
-    p.path = path;
+    p.path = unique((dir.empty() ? "" : dir + "/") + FileStem(stem), ext);
     plan.push_back(std::move(p));
   }
   auto writeAll = [&]() {
@@ -157,7 +202,7 @@ void ExportLibrary(const std::vector<uint8_t>& file, const std::string& label, c
   auto makeRaw = [&](Planned& p, const std::string& why) {
     std::filesystem::remove(folder / p.path);
     std::string ext = p.entry->kind == EntryKind::kFile ? "" : RawExtension(p.entry->kind);
-    p.path = "raw/" + Lower(p.entry->name) + ext;
+    p.path = unique("raw/" + RawStem(Lower(p.entry->name)), ext);
     p.bytes = p.entry->bytes;
     p.raw = true;
     notes.push_back(p.entry->name + ": kept as raw bytes (" + why + ")");

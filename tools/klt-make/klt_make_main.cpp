@@ -1,5 +1,6 @@
 // klt-make: compiles a magazine source folder into KLT.LIB, checks it, exports a library.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -49,10 +50,17 @@ constexpr const char* kExportHelp =
     "buttons as PNG, fonts as BDF, modules as .mod, and magazine.txt. Compiling DIR gives the\n"
     "same library byte for byte; entries whose source form would not are kept as raw files.\n";
 
+// False for a folder too (it opens as a file but its first read fails by throwing).
 bool ReadAll(const std::string& path, std::vector<uint8_t>& out) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return false;
+  }
   return true;
 }
 

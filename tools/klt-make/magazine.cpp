@@ -39,10 +39,17 @@ std::string Extension(const std::string& path) {
   return ext;
 }
 
+// A folder opens as a file but fails on the first read (the stream then throws).
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path, const SourcePos& where) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw CompileError(where, "cannot read " + path.string() + ": a folder");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CompileError(where, "cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  try {
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  } catch (const std::ios_base::failure&) {
+    throw CompileError(where, "cannot read " + path.string());
+  }
 }
 
 std::string Display(const std::filesystem::path& p) { return p.lexically_normal().string(); }

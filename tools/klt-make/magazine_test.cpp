@@ -8,6 +8,7 @@
 #include "tools/klt-make/picture.h"
 #include "tools/klt-make/preview.h"
 #include "tools/klt-make/test_support.h"
+#include "tools/lib/library_writer.h"
 
 namespace tools::make {
 namespace {
@@ -117,6 +118,7 @@ TEST(Magazine, ManifestFaultsGiveFileAndLine) {
       {"button X.GFX b.png key=300\n", "{M}:23: key=300: a palette entry, 0 to 255"},
       {"picture Q.PCX p.png shiny\n", "{M}:23: unknown option 'shiny' for picture"},
       {"background K2.PCX bg.png\n", "{M}:23: a second background: the buttons take one background's palette"},
+      {"file F.DAT fonts\n", "{M}:23: cannot read {D}/fonts: a folder"},
   };
   for (const Case& c : cases) {
     Fixture fx;
@@ -133,6 +135,9 @@ TEST(Magazine, ManifestFaultsGiveFileAndLine) {
   Fixture badScore;
   badScore.src.Write("s.score", "order x\npattern x\n0 | C-2 1 301\n");
   EXPECT_EQ(badScore.CompileError().substr(0, badScore.Label("s.score").size() + 14), badScore.Label("s.score") + ":3: effect 301");
+  Fixture wavFolder;
+  wavFolder.src.Write("s.score", "instrument 1 a wav=fonts\norder x\npattern x\n0 | C-2 1\n");
+  EXPECT_EQ(wavFolder.CompileError(), wavFolder.Label("s.score") + ":1: cannot read " + wavFolder.Label("fonts") + ": a folder");
 }
 
 TEST(Magazine, ChecksReportWhatWouldLookWrong) {
@@ -208,6 +213,46 @@ TEST(Magazine, ExportThenCompileGivesTheSameLibrary) {
   EXPECT_TRUE(std::filesystem::exists(out.path() / "x/music/klt-001.mod"));
   EXPECT_TRUE(std::filesystem::exists(out.path() / "x/raw/f.pcx.pcx") || std::filesystem::exists(out.path() / "x/raw/f.pcx"));
   EXPECT_EQ(BuildLibrary(CompileMagazine(out.path() / "x")), lib);
+}
+
+TEST(Magazine, ExportKeepsEveryFileInsideItsFolder) {
+  // Articles are told by their contents, so their names may hold anything: these climb out
+  // with "../". Their picture names hold a blank, which no source line can give back, so
+  // both travel raw.
+  ArticleDocument article;
+  article.pages.resize(1);
+  article.pages[0].picture = true;
+  article.pages[0].pictureName = "A B";
+  LibraryWriter writer;
+  writer.Add("../../../AB", EncodeArticle(article));
+  writer.Add("..\\..\\CD", EncodeArticle(article));
+  Bytes lib = writer.Build();
+  SourceFolder out;
+  std::filesystem::path folder = out.path() / "a" / "b" / "x";
+  std::vector<std::string> notes;
+  ExportLibrary(lib, "KLT.LIB", folder, notes);
+  EXPECT_EQ(notes.size(), 2u);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(out.path())) {
+    std::string rel = e.path().lexically_relative(folder).string();
+    if (e.is_regular_file()) {
+      EXPECT_EQ(rel.rfind("..", 0), std::string::npos) << e.path();
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder / "raw/..-..-..-ab.art"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "raw/..-..-cd.art"));
+  EXPECT_EQ(BuildLibrary(CompileMagazine(folder)), lib);
+  // A name the manifest would split (a blank, a control character) or store in capitals
+  // has no source folder.
+  for (std::string name : {std::string("A B"), std::string("\r"), std::string("X\tY"), std::string("a.art")}) {
+    LibraryWriter blank;
+    blank.Add(name, Bytes(4, 1));
+    try {
+      ExportLibrary(blank.Build(), "KLT.LIB", out.path() / "blank", notes);
+      ADD_FAILURE() << name;
+    } catch (const CompileError& e) {
+      EXPECT_NE(std::string(e.what()).find("magazine.txt"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(Magazine, LibrariesAreReadByTheReadersRules) {

@@ -81,6 +81,9 @@ MenuDocument ParseMenuSource(std::string_view text, const std::string& file, Fin
       if (target.empty()) throw CompileError(where, "'->' needs the entry name of an article after it");
       if (target.find(' ') != std::string::npos || target.find('\t') != std::string::npos)
         throw CompileError(where, "the article name '" + target + "' has a blank in it");
+      // A control character (a CR, a NUL) would not survive being written back as a line.
+      if (std::any_of(target.begin(), target.end(), [](char c) { return uint8_t(c) < 0x20 || uint8_t(c) == 0x7F; }))
+        throw CompileError(where, "the article name after '->' has a control character in it");
       e.link = true;
       e.target = ToUpperAscii(target);
       if (e.target.size() > 12) {

@@ -120,5 +120,33 @@ TEST(Robustness, FontsPicturesAndLibraries) {
   for (const Bytes& b : Damaged(wav)) Survives([&] { ReadWav(b, 8363, {}); });
 }
 
+TEST(Robustness, CheckOfACorruptFontCellEndsSoon) {
+  // SYSTEM.FNT's cell bytes say 255 x 255 and every page of a 255-page article has a
+  // picture: the test of text under the picture looks only at what a record holds (48 rows
+  // of 40 columns) in the cells that meet the picture, so the check ends at once (it took
+  // 25 billion steps). Cells that wide start right of the screen: no text is under it.
+  Magazine m;
+  MagazineEntry font;
+  font.name = "SYSTEM.FNT";
+  font.kind = EntryKind::kFont;
+  font.bytes.assign(kFontRecordBytes, 0xFF);
+  m.entries.push_back(font);
+  ArticleDocument article;
+  article.pages.resize(255);
+  for (ArticlePage& p : article.pages) {
+    p.picture = true;
+    p.pictureName = "P.PCX";
+    p.text.fill(1);
+  }
+  MagazineEntry art;
+  art.name = "A.ART";
+  art.kind = EntryKind::kArticle;
+  art.bytes = EncodeArticle(article);
+  m.entries.push_back(art);
+  Findings f = CheckMagazine(m);
+  EXPECT_FALSE(std::any_of(f.begin(), f.end(), [](const Finding& x) { return x.message.find("text under the picture") != std::string::npos; }));
+  EXPECT_TRUE(std::any_of(f.begin(), f.end(), [](const Finding& x) { return x.message.find("P.PCX is not in the library") != std::string::npos; }));
+}
+
 }  // namespace
 }  // namespace tools::make
