@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/utf8.h"
+
 namespace hosts {
 
 // All 256 bytes as the card's character generator draws them: the control-code positions
@@ -55,23 +57,7 @@ inline constexpr std::array<char32_t, 256> kCp437 = {
 // clang-format on
 
 // Appends code point `c` to `out` as UTF-8.
-inline void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
+using common::AppendUtf8;
 
 // The UTF-8 of one CP437 byte.
 inline std::string Cp437ToUtf8(uint8_t byte) {

@@ -7,28 +7,12 @@
 
 #include "common/counted_string.h"
 #include "common/library.h"
+#include "common/utf8.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
 #include "reader/text/glyph_table.h"
 
 namespace reader {
-namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
-}  // namespace
-
 std::string MagazineTitle(const platform::LaunchOptions& options) {
   try {
     platform::Machine machine(options.profile);
@@ -47,7 +31,7 @@ std::string MagazineTitle(const platform::LaunchOptions& options) {
     auto title = common::CountedString<30>::FromBytes(std::span(head).subspan(1));
     std::string out;
     for (size_t i = 0; i < title.size(); ++i)
-      AppendUtf8(out, GlyphUnicode[GlyphOf(title[i])]);
+      common::AppendUtf8(out, GlyphUnicode[GlyphOf(title[i])]);
     return out;
   } catch (const platform::ProcessExit&) {
     return {};  // a library too short to hold its header

@@ -3,23 +3,10 @@
 
 #include <cstdio>
 
+#include "common/utf8.h"
 #include "reader/text/glyph_table.h"
 
 namespace tools::make {
-
-const std::array<char32_t, kGlyphs> kGlyphUnicode = {
-    U'A', U'Á', U'B', U'C', U'D', U'E', U'É', U'F', U'G', U'H',  //   0
-    U'I', U'Í', U'J', U'K', U'L', U'M', U'N', U'O', U'Ó', U'Ö',  //  10
-    U'Ő', U'P', U'Q', U'R', U'S', U'T', U'U', U'Ú', U'Ü', U'Ű',  //  20
-    U'V', U'W', U'X', U'Y', U'Z', U'a', U'á', U'b', U'c', U'd',  //  30
-    U'e', U'é', U'f', U'g', U'h', U'i', U'í', U'j', U'k', U'l',  //  40
-    U'm', U'n', U'o', U'ó', U'ö', U'ő', U'p', U'q', U'r', U's',  //  50
-    U't', U'u', U'ú', U'ü', U'ű', U'v', U'w', U'x', U'y', U'z',  //  60
-    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9',  //  70
-    U'!', U'?', U'.', U',', U'-', U'=', U'&', U'(', U')', U'/',  //  80
-    U'\'', U'*', U'%', U'&', U'<', U'>', U':', U';', U'\\', U'}',  //  90
-    U'[', U']', U'{', U'}', U' ', U' ', U'@', U'#', U' ', U'|',  // 100
-};
 
 namespace {
 
@@ -254,21 +241,7 @@ std::optional<std::u32string> DecodeUtf8(std::string_view text) {
 
 std::string EncodeUtf8(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
+  common::AppendUtf8(out, c);
   return out;
 }
 

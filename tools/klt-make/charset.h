@@ -22,7 +22,7 @@ inline constexpr uint8_t kGlyphs = reader::kGlyphCount;
 inline constexpr uint8_t kSpaceGlyph = reader::GlyphOf(' ');  // the space every blank is stored as
 
 // The Unicode character each glyph shows, glyph g at index g.
-extern const std::array<char32_t, kGlyphs> kGlyphUnicode;
+inline constexpr const auto& kGlyphUnicode = reader::GlyphUnicode;
 
 // The highest glyph showing `c` (the one GlyphOf picks for its code), if any.
 std::optional<uint8_t> GlyphOfUnicode(char32_t c);
