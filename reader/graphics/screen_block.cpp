@@ -6,7 +6,9 @@
 namespace reader {
 
 uint16_t BlockSize(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
-  return uint16_t(uint16_t(x2 - x1 + 1) * uint16_t(y2 - y1 + 1) + 4);
+  // 16-bit factors multiplied in 32-bit unsigned arithmetic (as int they could overflow),
+  // the result kept to its 16 bits.
+  return uint16_t(uint32_t(uint16_t(x2 - x1 + 1)) * uint32_t(uint16_t(y2 - y1 + 1)) + 4u);
 }
 
 void SaveBlock(Display& display, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2,

@@ -23,6 +23,10 @@ TEST(ScreenBlock, BlockSizeCountsBothCorners) {
       {36, 80, 356, 280, 64525},  // the page picture at scale 1
       {5, 5, 5, 5, 5},
       {0, 0, 799, 0, 804},
+      // Products past the range of int: 16-bit results, no signed overflow.
+      {0, 0, 46340, 46340, 4637},
+      {0, 0, 65534, 65534, 5},
+      {10, 0, 9, 0, 4},  // a right edge one left of the left one: width 0
   };
   for (const Case& c : cases)
     EXPECT_EQ(BlockSize(c.x1, c.y1, c.x2, c.y2), c.size) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
