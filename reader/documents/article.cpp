@@ -34,20 +34,6 @@ const std::array<common::CountedString<12>, 2> kNextImages = {std::string_view("
 const std::array<common::CountedString<12>, 2> kPrevImages = {std::string_view("PREW0.GFX"),
                                                               std::string_view("PREW1.GFX")};
 
-// Heap bytes the four indicator pictures will take, each rounded up to the heap's 8-byte
-// granules: enough when the largest free block holds them all.
-uint32_t IndicatorBytes(common::Library& library) {
-  uint32_t total = 0;
-  for (const auto* images : {&kNextImages, &kPrevImages}) {
-    for (const auto& name : *images) {
-      if (!library.SelectEntry(name.view())) continue;
-      const int32_t size = library.EntrySize();
-      if (size > 0 && size <= 0xFFFF) total += (uint32_t(size) + 7) / 8 * 8;
-    }
-  }
-  return total;
-}
-
 // Bytes the saved background of a picture at scale s takes, 0 when it cannot be held in one
 // block of at most 65535 bytes (scale 0 saves nothing; 2 and above need more than 64 KiB).
 uint16_t SavedBackgroundBytes(uint16_t x, uint16_t y, uint8_t scale) {
@@ -83,8 +69,8 @@ bool LoadArticle(common::Library& library, platform::Dos& dos, std::string_view 
   if (pageCount == 0) return false;  // nothing to show: the menu stays as it was
 
   // Every page or none: the reader has no soft failure of its own for a full heap, so when
-  // a page, or then the indicator pictures, would not fit, what was taken is given back and
-  // the load fails.
+  // a page, or then one of the indicator pictures, would not fit, what was taken is given
+  // back and the load fails. Each block is checked as it is taken, as first fit places it.
   std::array<platform::HeapBlock, 255> pages{};
   auto giveBack = [&](uint32_t taken) {
     for (uint32_t j = taken; j >= 1; --j) dos.FreeMem(pages[j - 1], kArticlePageBytes);
@@ -99,7 +85,13 @@ bool LoadArticle(common::Library& library, platform::Dos& dos, std::string_view 
     std::fill(page.begin() + kPageTextOffset, page.end(), kBlankGlyph);
     library.ReadEntry(page, uint16_t(kArticlePageBytes), got);
   }
-  if (dos.MaxAvail() < IndicatorBytes(library)) return giveBack(pageCount);
+  ImageButton next, prev;
+  if (!LoadButtonIfRoom(library, dos, kNextImages[0], kNextImages[1], 716, 13, 0, next))
+    return giveBack(pageCount);
+  if (!LoadButtonIfRoom(library, dos, kPrevImages[0], kPrevImages[1], 15, 13, 0, prev)) {
+    FreeButton(dos, next);
+    return giveBack(pageCount);
+  }
 
   article.title = common::CountedString<30>::FromBytes(std::span(header).first(31));
   article.pageCount = pageCount;
@@ -110,8 +102,8 @@ bool LoadArticle(common::Library& library, platform::Dos& dos, std::string_view 
   article.titleFont = titleFont;
   article.currentPage = 1;
   article.pictureShown = false;
-  LoadButton(library, dos, kNextImages[0], kNextImages[1], 716, 13, 0, article.NextIndicator);
-  LoadButton(library, dos, kPrevImages[0], kPrevImages[1], 15, 13, 0, article.PrevIndicator);
+  article.NextIndicator = next;
+  article.PrevIndicator = prev;
   return true;
 }
 
@@ -181,8 +173,10 @@ void ShowPagePicture(Display& display, PcxLoader& pcx, ArticleDocument& article)
   if (size == 0) return;
   // The picture's read buffer is taken after the saved background: a largest block just
   // above 65000 bytes must not leave the decoder without it (the heap would be exhausted).
+  // A picture that cannot be opened takes no buffer and needs no such room.
+  const common::CountedString<255> name(p.name.view());
   platform::HeapBlock saved = dos.GetMem(size);
-  if (dos.MaxAvail() < kPcxBufferBytes) {
+  if (dos.MaxAvail() < kPcxBufferBytes && pcx.WouldRead(name)) {
     dos.FreeMem(saved, size);
     return;
   }
@@ -202,7 +196,7 @@ void ShowPagePicture(Display& display, PcxLoader& pcx, ArticleDocument& article)
             uint16_t(p.y + kPictureHeight * p.scale), dos.Bytes(article.savedBackground));
 
   uint16_t result = 0;
-  pcx.LoadPcx(result, common::CountedString<255>(p.name.view()), left, p.y, kPictureFirstColour,
+  pcx.LoadPcx(result, name, left, p.y, kPictureFirstColour,
               kPictureLastColour, 0, 0, kPictureOffset, p.scale);
 }
 

@@ -37,14 +37,20 @@ struct ArticleScene : TestScene {
   explicit ArticleScene(const Entries& articles, bool open = true,
                         uint32_t heap = platform::MachineProfile::kDefaultHeapBytes)
       : TestScene(heap), pcx(display, library) {
-    Entries entries = {{"SYSTEM.FNT", tools::BuildFontRecord(SolidFont(8, 12))},
-                       {"BIG.FNT", tools::BuildFontRecord(SolidFont(11, 32))},
-                       {"PREW0.GFX", fixture::SolidGfx(20, 10, kPrev1)},
-                       {"PREW1.GFX", fixture::SolidGfx(20, 10, kPrev2)},
-                       {"NEXT0.GFX", fixture::SolidGfx(20, 10, kNext1)},
-                       {"NEXT1.GFX", fixture::SolidGfx(20, 10, kNext2)},
-                       {"PIC.PCX", Picture()}};
-    entries.insert(entries.end(), articles.begin(), articles.end());
+    // An entry of `articles` named like one of these takes its place.
+    const Entries defaults = {{"SYSTEM.FNT", tools::BuildFontRecord(SolidFont(8, 12))},
+                              {"BIG.FNT", tools::BuildFontRecord(SolidFont(11, 32))},
+                              {"PREW0.GFX", fixture::SolidGfx(20, 10, kPrev1)},
+                              {"PREW1.GFX", fixture::SolidGfx(20, 10, kPrev2)},
+                              {"NEXT0.GFX", fixture::SolidGfx(20, 10, kNext1)},
+                              {"NEXT1.GFX", fixture::SolidGfx(20, 10, kNext2)},
+                              {"PIC.PCX", Picture()}};
+    Entries entries = articles;
+    for (const auto& entry : defaults) {
+      if (std::none_of(articles.begin(), articles.end(),
+                       [&](const auto& a) { return a.first == entry.first; }))
+        entries.push_back(entry);
+    }
     if (open) {
       OpenLibrary(entries);
     } else {
@@ -161,6 +167,43 @@ TEST(LoadArticle, LoadsWhenTheHeapHoldsExactlyThePagesAndIndicators) {
   EXPECT_EQ(scene.article.pageCount, 10);
   EXPECT_EQ(scene.article.PrevIndicator.size2, 204);
   EXPECT_EQ(scene.dos().MaxAvail(), 0u);
+}
+
+// Free blocks of 416 and then 1936 bytes: the two 208-byte NEXT pictures fit the first, the
+// two 968-byte PREW pictures the second, though all four (2352 bytes) fit no single block.
+TEST(LoadArticle, IndicatorPicturesAreCheckedOneByOneAsFirstFitTakesThem) {
+  for (const uint32_t prevBytes : {964u, 969u}) {  // 968 bytes in the heap; 976 do not fit
+    SCOPED_TRACE(prevBytes);
+    Bytes prev = fixture::SolidGfx(20, 48, kPrev1);
+    prev.resize(prevBytes, kPrev1);
+    ArticleScene scene({{"A.ART", Article("Cikk", {TextPage("Egy", "")})},
+                        {"PREW0.GFX", prev},
+                        {"PREW1.GFX", prev}});
+    platform::Dos& dos = scene.dos();
+    platform::HeapBlock low = dos.GetMem(1520 + 416);
+    dos.GetMem(8);  // keeps the two free blocks apart
+    platform::HeapBlock high = dos.GetMem(1936);
+    while (dos.MaxAvail() > 0) dos.GetMem(dos.MaxAvail());
+    dos.FreeMem(low, 1520 + 416);
+    dos.FreeMem(high, 1936);
+    ASSERT_EQ(dos.MaxAvail(), 1936u);
+    const uint32_t free = dos.MemAvail();
+    ASSERT_EQ(free, 2u * 1936);
+    if (prevBytes == 964) {
+      ASSERT_TRUE(scene.Load("A.ART"));
+      EXPECT_EQ(scene.article.NextIndicator.size2, 204);
+      EXPECT_EQ(scene.article.PrevIndicator.size2, 964);
+      EXPECT_EQ(dos.MemAvail(), 0u);
+      FreeArticle(dos, scene.article);
+    } else {
+      EXPECT_FALSE(scene.Load("A.ART"));
+      EXPECT_EQ(scene.article.pageCount, 0);
+      EXPECT_TRUE(scene.article.NextIndicator.image1.IsNull());
+      EXPECT_TRUE(scene.article.PrevIndicator.image1.IsNull());
+    }
+    EXPECT_EQ(dos.MemAvail(), free);
+    EXPECT_EQ(dos.MaxAvail(), 1936u);
+  }
 }
 
 TEST(LoadArticle, HoldsAndGivesBack255Pages) {
@@ -397,16 +440,28 @@ TEST(ShowPagePicture, IsLeftOutWithoutTouchingHeapOrPalette) {
   }
 }
 
+// Such a picture takes no read buffer: a largest block of 65001 to 66575 bytes holds the
+// saved background and is enough.
 TEST(ShowPagePicture, APictureThatCannotBeOpenedStillSavesAndRestores) {
-  ArticleScene scene({{"A.ART", Article("Cikk", {PicturePage(100, 360, 1, "NOPIC.PCX")})}});
-  ASSERT_TRUE(scene.Load("A.ART"));
-  const auto dac = scene.Dac();
-  ShowPage(scene.display, scene.pcx, scene.article);
-  EXPECT_TRUE(scene.article.pictureShown);
-  for (int i = 0; i < 21 * 3; ++i) EXPECT_EQ(scene.Dac()[i], 0) << i;
-  EXPECT_EQ(scene.Dac()[21 * 3], dac[21 * 3]);
-  HidePage(scene.display, scene.article);
-  EXPECT_EQ(scene.Dac(), dac);
+  for (const uint32_t largest : {0u, 65008u, 66568u}) {
+    SCOPED_TRACE(largest);
+    ArticleScene scene({{"A.ART", Article("Cikk", {PicturePage(100, 360, 1, "NOPIC.PCX")})}});
+    ASSERT_TRUE(scene.Load("A.ART"));
+    if (largest != 0) scene.dos().GetMem(scene.dos().MaxAvail() - largest);
+    const uint32_t free = scene.dos().MemAvail();
+    const auto dac = scene.Dac();
+    const Bytes before = scene.Screen();
+    ShowPage(scene.display, scene.pcx, scene.article);
+    EXPECT_TRUE(scene.article.pictureShown);
+    for (int i = 0; i < 21 * 3; ++i) EXPECT_EQ(scene.Dac()[i], 0) << i;
+    EXPECT_EQ(scene.Dac()[21 * 3], dac[21 * 3]);
+    HidePage(scene.display, scene.article);
+    EXPECT_EQ(scene.Dac(), dac);
+    const Bytes after = scene.Screen();
+    EXPECT_TRUE(std::equal(after.begin() + 100 * 800, after.end(), before.begin() + 100 * 800))
+        << "below the indicators the screen is as it was";
+    EXPECT_EQ(scene.dos().MemAvail(), free);
+  }
 }
 
 TEST(ShowPagePicture, APictureWhoseXRunsPast16BitsWrapsAndComesBack) {

@@ -13,15 +13,18 @@ namespace reader {
 
 namespace {
 // Reads the entry `name` whole into a heap block. A missing entry, one of more than 65535
-// bytes, or one too short for the width x height it declares gives no picture.
-void LoadPicture(common::Library& library, platform::Dos& dos,
+// bytes, or one too short for the width x height it declares gives no picture. With
+// `onlyIfRoom` a picture the largest free block cannot hold is not taken and the answer is
+// false; otherwise the answer is always true.
+bool LoadPicture(common::Library& library, platform::Dos& dos,
                  const common::CountedString<12>& name, uint16_t& size,
-                 platform::HeapBlock& image) {
+                 platform::HeapBlock& image, bool onlyIfRoom) {
   size = 0;
   image = {};
-  if (!library.SelectEntry(name.view())) return;
+  if (!library.SelectEntry(name.view())) return true;
   const int32_t entry = library.EntrySize();
-  if (entry < int32_t(kBlockHeaderBytes) || entry > 0xFFFF) return;
+  if (entry < int32_t(kBlockHeaderBytes) || entry > 0xFFFF) return true;
+  if (onlyIfRoom && dos.MaxAvail() < uint32_t(entry)) return false;
   platform::HeapBlock block = dos.GetMem(uint32_t(entry));
   std::span<uint8_t> bytes = dos.Bytes(block);
   uint16_t got = 0;
@@ -30,10 +33,11 @@ void LoadPicture(common::Library& library, platform::Dos& dos,
   BlockExtent(bytes.first(got), width, height);
   if (got != entry || uint32_t(width) * height + kBlockHeaderBytes > uint32_t(entry)) {
     dos.FreeMem(block, uint32_t(entry));
-    return;
+    return true;
   }
   size = uint16_t(entry);
   image = block;
+  return true;
 }
 
 std::span<const uint8_t> Picture(platform::Dos& dos, const platform::HeapBlock& image,
@@ -47,11 +51,28 @@ std::span<const uint8_t> Picture(platform::Dos& dos, const platform::HeapBlock& 
 void LoadButton(common::Library& library, platform::Dos& dos,
                 const common::CountedString<12>& name1, const common::CountedString<12>& name2,
                 uint16_t x, uint16_t y, uint8_t keyColour, ImageButton& button) {
-  LoadPicture(library, dos, name1, button.size1, button.image1);
-  LoadPicture(library, dos, name2, button.size2, button.image2);
+  LoadPicture(library, dos, name1, button.size1, button.image1, false);
+  LoadPicture(library, dos, name2, button.size2, button.image2, false);
   button.x = x;
   button.y = y;
   button.keyColour = keyColour;
+}
+
+bool LoadButtonIfRoom(common::Library& library, platform::Dos& dos,
+                      const common::CountedString<12>& name1,
+                      const common::CountedString<12>& name2, uint16_t x, uint16_t y,
+                      uint8_t keyColour, ImageButton& button) {
+  ImageButton loaded;
+  loaded.x = x;
+  loaded.y = y;
+  loaded.keyColour = keyColour;
+  if (!LoadPicture(library, dos, name1, loaded.size1, loaded.image1, true) ||
+      !LoadPicture(library, dos, name2, loaded.size2, loaded.image2, true)) {
+    FreeButton(dos, loaded);
+    return false;
+  }
+  button = loaded;
+  return true;
 }
 
 void DrawButton(Display& display, uint8_t state, const ImageButton& button) {

@@ -30,6 +30,13 @@ struct ImageButton {
 void LoadButton(common::Library& library, platform::Dos& dos,
                 const common::CountedString<12>& name1, const common::CountedString<12>& name2,
                 uint16_t x, uint16_t y, uint8_t keyColour, ImageButton& button);
+// As LoadButton, but each picture is taken only when the largest free block holds it, checked
+// as it is taken (first fit); when one does not fit, what was taken is given back, the button
+// is left as it was and the answer is false.
+bool LoadButtonIfRoom(common::Library& library, platform::Dos& dos,
+                      const common::CountedString<12>& name1,
+                      const common::CountedString<12>& name2, uint16_t x, uint16_t y,
+                      uint8_t keyColour, ImageButton& button);
 // Draws picture 1 (state 1, 0 and above 2) or picture 2 (state 2); a missing one draws nothing.
 // The heap bytes are reached through display.machine().dos().
 void DrawButton(Display& display, uint8_t state, const ImageButton& button);

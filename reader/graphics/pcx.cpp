@@ -103,6 +103,11 @@ uint16_t Word(const std::array<uint8_t, 128>& h, size_t at) {
 PcxLoader::PcxLoader(Display& display, common::Library& library)
     : display_(display), library_(library) {}
 
+bool PcxLoader::WouldRead(const common::CountedString<255>& name) {
+  PcxSource source(library_, display_.machine().dos());
+  return source.Open(name.view()) && source.Size() >= kHeaderBytes + kPaletteBytes;
+}
+
 void PcxLoader::LoadPcx(uint16_t& result, const common::CountedString<255>& name, uint16_t x,
                         uint16_t y, uint8_t firstColour, uint8_t lastColour,
                         uint8_t paletteMode, uint8_t skipColour, uint8_t colourOffset,

@@ -31,6 +31,10 @@ class PcxLoader {
                uint8_t firstColour, uint8_t lastColour, uint8_t paletteMode, uint8_t skipColour,
                uint8_t colourOffset, uint8_t scale);
 
+  // True when LoadPcx of `name` would find it and read it, taking its 2048-byte read buffer
+  // from the heap; false when it would change nothing.
+  bool WouldRead(const common::CountedString<255>& name);
+
   // The last 128-byte header read.
   std::array<uint8_t, 128> PcxHeader{};
 
