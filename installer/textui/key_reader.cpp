@@ -39,7 +39,7 @@ KeyCode TextUi::ReadKeyCode() {
       r = {};
       r.ax = 0x0003;
       machine_.Int(0x33, r);
-      const uint16_t buttons = r.bx & 3;
+      const uint16_t buttons = r.bx & 7;  // left 1, right 2, middle 4: a click is one alone
       const int column = r.cx / kCellPixels + 1, row = r.dx / kCellPixels + 1;
       if (buttons == 1 || buttons == 2) {
         event = buttons == 1 ? LeftClick : RightClick;

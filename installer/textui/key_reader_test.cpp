@@ -86,6 +86,15 @@ TEST(KeyReader, ClicksAndTheirWait) {
          r.machine().mouse().HostButton(MouseButton::Right, true);
        }, 'k'},  // both held: no click, the key is read
       {"middle", [](TestRig& r) { r.Click(MouseButton::Middle); }, 'k'},
+      // A click is one button alone: with the middle one held as well it is none.
+      {"left and middle", [](TestRig& r) {
+         r.machine().mouse().HostButton(MouseButton::Left, true);
+         r.machine().mouse().HostButton(MouseButton::Middle, true);
+       }, 'k'},
+      {"right and middle", [](TestRig& r) {
+         r.machine().mouse().HostButton(MouseButton::Right, true);
+         r.machine().mouse().HostButton(MouseButton::Middle, true);
+       }, 'k'},
       {"a move in the same pass wins", [](TestRig& r) {
          r.Probe([](platform::Machine& m) {
            m.mouse().HostMoveTo(39 * 8, 15 * 8);
