@@ -59,6 +59,21 @@ bool HostReadOnly(const fs::path& p) {
   return ::access(p.c_str(), W_OK) != 0;
 }
 
+// Opens without waiting (a FIFO put in place after the lookup would block) and keeps the
+// descriptor only when it is a plain file; -1 with errno set otherwise.
+int OpenPlainFile(const fs::path& p, int flags) {
+  int fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
 struct Dos::Impl {
@@ -126,7 +141,7 @@ int Dos::Reset(DosFile& file, std::string_view path, uint16_t record_size) {
   bool want_write = file_mode != 0;
   if (want_write && HostReadOnly(r.host)) return dos_error::kAccessDenied;
   int flags = file_mode == 0 ? O_RDONLY : file_mode == 1 ? O_WRONLY : O_RDWR;
-  int fd = ::open(r.host.c_str(), flags | O_CLOEXEC);
+  int fd = OpenPlainFile(r.host, flags);
   if (fd < 0) return ErrnoToDos(errno);
   file.impl_ = std::make_unique<DosFile::Impl>(fd, file_mode != 1, want_write);
   file.record_size_ = record_size;
@@ -139,10 +154,10 @@ int Dos::Rewrite(DosFile& file, std::string_view path, uint16_t record_size) {
   ResolvedPath r = impl_->drives.Resolve(path);
   if (r.error) return r.error == dos_error::kInvalidDrive ? dos_error::kPathNotFound : r.error;
   if (!r.parent_exists) return dos_error::kPathNotFound;
-  if (r.components.empty() || r.is_directory) return dos_error::kAccessDenied;
+  if (r.components.empty() || r.is_directory || r.other_object) return dos_error::kAccessDenied;
   if (r.exists && HostReadOnly(r.host)) return dos_error::kAccessDenied;
-  int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrnoToDos(errno);
+  int fd = OpenPlainFile(r.host, O_RDWR | O_CREAT | O_TRUNC);
+  if (fd < 0) return errno == ENOENT ? dos_error::kAccessDenied : ErrnoToDos(errno);
   file.impl_ = std::make_unique<DosFile::Impl>(fd, true, true);
   file.record_size_ = record_size;
   return 0;

@@ -1,9 +1,17 @@
 // Tests of the DOS layer: confined paths, drives and disks, Pascal file semantics, heap, exit.
 #include "platform/dos/dos.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -102,6 +110,65 @@ TEST_F(PathTest, LinksAreFollowedOnlyInsideTheDrive) {
   EXPECT_FALSE(fs::exists(outside / "NEW"));
   EXPECT_EQ(outside.Read("SECRET").size(), 6u);
   EXPECT_FALSE(dos().HostPath("..\\X").has_value());
+}
+
+// A FIFO or socket in a drive is no file for DOS: opening one must neither block (a FIFO
+// waits for a writer) nor read without end. Each call runs on its own thread; one that has
+// not returned after 5 s is released by opening the FIFOs' other ends and fails the test.
+TEST_F(PathTest, HostObjectsThatAreNoFileOrFolderAreNotFound) {
+  ASSERT_EQ(::mkfifo((folder / "KLT.LIB").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo((folder / "KLT.CFG").c_str(), 0666), 0);
+  fs::create_symlink(folder / "KLT.LIB", folder / "FIFO.LNK");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = (folder / "SOCK.FNT").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::copy(sockPath.begin(), sockPath.end(), addr.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  auto unblocked = [&](const std::function<int()>& call) {
+    std::future<int> answer = std::async(std::launch::async, call);
+    if (answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return answer.get();
+    for (const char* name : {"KLT.LIB", "KLT.CFG"}) {
+      const int r = ::open((folder / name).c_str(), O_RDONLY | O_NONBLOCK);
+      const int w = ::open((folder / name).c_str(), O_WRONLY | O_NONBLOCK);
+      if (r >= 0) ::close(r);
+      if (w >= 0) ::close(w);
+    }
+    answer.get();
+    return -1;  // it blocked
+  };
+  struct Case {
+    const char* path;
+    int reset_error, rewrite_error;
+  } cases[] = {
+      {"KLT.LIB", dos_error::kFileNotFound, dos_error::kAccessDenied},
+      {"klt.cfg", dos_error::kFileNotFound, dos_error::kAccessDenied},
+      {"FIFO.LNK", dos_error::kFileNotFound, dos_error::kAccessDenied},
+      {"SOCK.FNT", dos_error::kFileNotFound, dos_error::kAccessDenied},
+      {"KLT.LIB\\X", dos_error::kPathNotFound, dos_error::kPathNotFound},
+  };
+  dos();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (uint8_t mode : {0, 2}) {
+      dos().file_mode = mode;
+      EXPECT_EQ(unblocked([&] {
+                  DosFile f;
+                  return dos().Reset(f, c.path, 1);
+                }),
+                c.reset_error);
+    }
+    EXPECT_EQ(unblocked([&] {
+                DosFile f;
+                return dos().Rewrite(f, c.path, 1);
+              }),
+              c.rewrite_error);
+    EXPECT_EQ(dos().Erase(c.path), c.reset_error);
+  }
+  EXPECT_EQ(dos().ChDir("KLT.LIB"), dos_error::kPathNotFound);
+  EXPECT_TRUE(fs::is_fifo(folder / "KLT.LIB"));
+  ::close(sock);
 }
 
 TEST_F(PathTest, NewNamesAreMadeInCapitalsAndExistingOnesKeepTheirHostSpelling) {

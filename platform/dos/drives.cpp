@@ -160,9 +160,13 @@ ResolvedPath Drives::Resolve(std::string_view path) const {
       r.error = last ? dos_error::kAccessDenied : dos_error::kPathNotFound;
       return r;
     }
-    r.exists = found.has_value();
-    r.is_directory = r.exists && fs::is_directory(r.host, ec);
-    if (!last && r.exists && !r.is_directory) r.parent_exists = false;
+    // Only plain files and folders exist for DOS: a FIFO, socket or device would block or
+    // never end when read, so it counts as not found.
+    const fs::file_status st = found ? fs::status(r.host, ec) : fs::file_status{};
+    r.is_directory = found && fs::is_directory(st);
+    r.exists = r.is_directory || (found && fs::is_regular_file(st));
+    r.other_object = found && !r.exists;
+    if (!last && found && !r.is_directory) r.parent_exists = false;
   }
   return r;
 }

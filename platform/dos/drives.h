@@ -19,6 +19,7 @@ struct ResolvedPath {
   bool exists = false;         // the last component exists (file or folder)
   bool parent_exists = false;  // every folder above the last component exists
   bool is_directory = false;
+  bool other_object = false;   // the host holds something there that is no file or folder
 };
 
 class Drives {
