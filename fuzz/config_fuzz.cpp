@@ -42,8 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader::Reader r(machine);
   try {
     reader::StartUp(r);
-    for (int i = 0; i < 3000; ++i)
-      machine.AdvanceTo(platform::PitClocksToNs(machine.pit().next_irq_clock()));
+    // An output port of 43h makes every music byte a PIT control word: the first one stops
+    // counter 0 and no timer interrupt is due any more, so the walk ends there.
+    for (int i = 0; i < 3000; ++i) {
+      const uint64_t next = machine.pit().next_irq_clock();
+      if (next == platform::kNever) break;
+      machine.AdvanceTo(platform::PitClocksToNs(next));
+    }
     reader::ShutDown(r);
   } catch (const platform::ProcessExit&) {
     reader::RestoreTextScreen(r);

@@ -120,6 +120,15 @@ int main(int argc, char** argv) {
     const auto bytes = config.ToBytes();
     WriteSeed(out, "config", "device" + std::to_string(device), Bytes(bytes.begin(), bytes.end()));
   }
+  {  // music bytes written to the PIT's control port stop the timer
+    common::ConfigRecord config;
+    config.configSignature = common::CountedString<30>(common::kConfigSignatureText);
+    config.videoAdapter = 1;
+    config.soundDevice = 2;
+    config.outputPort = 0x43;
+    const auto bytes = config.ToBytes();
+    WriteSeed(out, "config", "port43", Bytes(bytes.begin(), bytes.end()));
+  }
 
   if (argc < 3) return 0;
   const fs::path entries = argv[2];
