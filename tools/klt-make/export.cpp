@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "common/printable.h"
 #include "tools/klt-make/bitmap_font.h"
 #include "tools/klt-make/magazine.h"
 #include "tools/klt-make/picture.h"
@@ -24,21 +25,6 @@ struct Planned {
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(uint8_t(c)));
   return s;
-}
-
-// A name with its control characters as \xNN, for messages.
-std::string Printable(const std::string& name) {
-  std::string out;
-  for (char c : name) {
-    if (uint8_t(c) < ' ' || uint8_t(c) == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", unsigned(uint8_t(c)));
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // An entry name as one file name in its folder: separators, dots, blanks and colons
@@ -157,7 +143,7 @@ void ExportLibrary(const std::vector<uint8_t>& file, const std::string& label, c
   for (const auto& e : m.entries)
     for (char c : e.name) {
       if (uint8_t(c) <= ' ' || uint8_t(c) == 0x7F)
-        throw CompileError({label, 0}, "the entry name '" + Printable(e.name) +
+        throw CompileError({label, 0}, "the entry name '" + common::Printable(e.name) +
                                            "' holds blanks or control characters, which magazine.txt cannot hold");
       if (c >= 'a' && c <= 'z')
         throw CompileError({label, 0}, "the entry name '" + e.name + "' has small letters, which magazine.txt stores as capitals");
