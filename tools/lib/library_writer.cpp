@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "common/library.h"
+#include "tools/lib/replace_file.h"
 
 namespace tools {
 
@@ -91,11 +92,8 @@ std::vector<uint8_t> LibraryWriter::Build(const LibraryLayout& layout) const {
 }
 
 void LibraryWriter::Write(const std::filesystem::path& file, const LibraryLayout& layout) const {
-  std::vector<uint8_t> bytes = Build(layout);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) throw LibraryError("cannot write '" + file.string() + "'");
+  if (std::string error = ReplaceFile(file, Build(layout)); !error.empty())
+    throw LibraryError(error);
 }
 
 }  // namespace tools

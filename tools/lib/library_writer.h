@@ -41,7 +41,8 @@ class LibraryWriter {
 
   // The library file's bytes. Entries follow the directory in the order they were added.
   std::vector<uint8_t> Build(const LibraryLayout& layout = {}) const;
-  // Writes Build() to a host file; throws LibraryError when it cannot.
+  // Writes Build() to a host file, whole or not at all (see ReplaceFile); throws
+  // LibraryError when it cannot.
   void Write(const std::filesystem::path& file, const LibraryLayout& layout = {}) const;
 
   // Where the parts land in a file built with `layout` (for fixtures that patch bytes).
