@@ -12,9 +12,11 @@
 #include <set>
 
 #include "common/library.h"
+#include "common/printable.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
 #include "tools/lib/library_writer.h"
+#include "tools/lib/replace_file.h"
 
 #ifndef KLT_VERSION
 #define KLT_VERSION "unknown"
@@ -38,6 +40,35 @@ constexpr const char* kUsageText =
     "                                        NAME in the current folder; a folder: NAME in it)\n"
     "       klt-lib --help | --version\n"
     "Exit codes: 0 done, 1 the command failed, 64 the command line was not understood.\n";
+
+// A name from the command line or a library, quoted and with its control characters escaped.
+std::string Quoted(std::string_view name) { return "'" + common::Printable(name) + "'"; }
+
+// What a host object that is no plain file is, for messages; empty for a plain file.
+std::string WhatItIs(const fs::path& p) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(p, ec);
+  if (fs::is_regular_file(st)) return {};
+  if (fs::is_directory(st)) return "a folder";
+  if (fs::is_fifo(st)) return "a FIFO";
+  if (fs::is_socket(st)) return "a socket";
+  if (fs::is_character_file(st) || fs::is_block_file(st)) return "a device";
+  if (fs::is_symlink(fs::symlink_status(p, ec))) return "a link that leads nowhere";
+  return "missing";
+}
+
+// Refuses an output that is one of the inputs: it would be replaced before, or while, it is read.
+bool OutputIsAnInput(const fs::path& out, const std::vector<std::string>& inputs,
+                     std::ostream& err) {
+  for (const std::string& in : inputs) {
+    if (SameHostFile(out, in)) {
+      err << "klt-lib: the output " << Quoted(out.string()) << " is the input " << Quoted(in)
+          << "; write it to another file\n";
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string Capitals(std::string s) {
   for (char& c : s)
@@ -63,43 +94,43 @@ int Create(const std::vector<std::string>& args, std::ostream& err) {
         << LibraryWriter::kMaxEntries << " entries\n";
     return kFailed;
   }
+  if (OutputIsAnInput(out, files, err)) return kFailed;
   LibraryWriter writer;
   std::map<std::string, std::string> names;  // entry name -> file it came from
   for (const std::string& file : files) {
     std::string name = Capitals(fs::path(file).filename().string());
     if (name.size() > LibraryWriter::kMaxNameLength) {
-      err << "klt-lib: '" << file << "': the entry name '" << name << "' has " << name.size()
-          << " characters; at most " << LibraryWriter::kMaxNameLength << " fit\n";
+      err << "klt-lib: " << Quoted(file) << ": the entry name " << Quoted(name) << " has "
+          << name.size() << " characters; at most " << LibraryWriter::kMaxNameLength
+          << " fit\n";
       return kFailed;
     }
     if (auto [it, fresh] = names.emplace(name, file); !fresh) {
-      err << "klt-lib: '" << it->second << "' and '" << file << "' both give the entry name '"
-          << name << "'\n";
+      err << "klt-lib: " << Quoted(it->second) << " and " << Quoted(file)
+          << " both give the entry name " << Quoted(name) << "\n";
+      return kFailed;
+    }
+    if (const std::string what = WhatItIs(file); !what.empty()) {
+      err << "klt-lib: cannot read " << Quoted(file) << ": it is " << what << "\n";
       return kFailed;
     }
     std::optional<std::vector<uint8_t>> bytes = ReadHostFile(file);
     if (!bytes) {
-      err << "klt-lib: cannot read '" << file << "'\n";
+      err << "klt-lib: cannot read " << Quoted(file) << "\n";
       return kFailed;
     }
     writer.Add(name, std::move(*bytes));
   }
   // Written beside the target first, so a failed write leaves an old library as it was.
-  fs::path temp = out;
-  temp += ".tmp";
+  std::vector<uint8_t> bytes;
   try {
-    writer.Write(temp);
+    bytes = writer.Build();
   } catch (const LibraryError& e) {
-    std::error_code ec;
-    fs::remove(temp, ec);
     err << "klt-lib: " << e.what() << "\n";
     return kFailed;
   }
-  std::error_code ec;
-  fs::rename(temp, out, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    err << "klt-lib: cannot write '" << out.string() << "'\n";
+  if (const std::string error = ReplaceFile(out, bytes); !error.empty()) {
+    err << "klt-lib: " << common::Printable(error) << "\n";
     return kFailed;
   }
   return 0;
@@ -114,26 +145,32 @@ struct OpenedLibrary {
 std::optional<OpenedLibrary> Open(const fs::path& file, std::ostream& err) {
   OpenedLibrary o;
   std::error_code ec;
-  fs::path absolute = fs::absolute(file, ec);
-  if (ec || !fs::is_regular_file(absolute, ec)) {
-    err << "klt-lib: cannot read '" << file.string() << "'\n";
+  // The library named on the command line is opened wherever a link to it leads: drive C:
+  // is the folder of the file itself.
+  const fs::path real = fs::canonical(fs::absolute(file, ec), ec);
+  const std::string what = ec ? WhatItIs(file) : WhatItIs(real);
+  if (!what.empty()) {
+    err << "klt-lib: cannot read " << Quoted(file.string()) << ": it is " << what << "\n";
     return std::nullopt;
   }
   platform::Dos& dos = o.machine->dos();
-  dos.Mount('C', {absolute.parent_path()});
+  dos.Mount('C', {real.parent_path()});
   dos.file_mode = 0;  // a tool only reads: a read-only library lists too
-  if (!dos.HostPath(absolute.filename().string())) {
-    err << "klt-lib: '" << file.string() << "': the name is no DOS file name\n";
+  const std::string name = real.filename().string();
+  if (!dos.HostPath(name)) {
+    err << "klt-lib: " << Quoted(file.string()) << ": the file name " << Quoted(name)
+        << " holds a character DOS refuses in names (\" * + , : ; < = > ? [ ] | or a control "
+           "character); rename it\n";
     return std::nullopt;
   }
   try {
     o.library->InitLibrary();
-    if (!o.library->OpenLibrary(absolute.filename().string())) {
-      err << "klt-lib: '" << file.string() << "' is not a library\n";
+    if (!o.library->OpenLibrary(name)) {
+      err << "klt-lib: " << Quoted(file.string()) << " is not a library\n";
       return std::nullopt;
     }
   } catch (const platform::ProcessExit& e) {
-    err << "klt-lib: '" << file.string() << "' is not a library (" << e.report << ")\n";
+    err << "klt-lib: " << Quoted(file.string()) << " is not a library (" << e.report << ")\n";
     return std::nullopt;
   }
   return o;
@@ -146,7 +183,7 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   for (uint32_t i = 0; i < common::kDirectorySlots; ++i) {
     common::Library::Slot s = lib->library->DirectorySlot(i);
     if (s.name_length == 0 && s.offset == 0 && s.size == 0) continue;  // unused
-    std::string name(s.Name());
+    std::string name = common::Printable(s.Name());
     if (s.name_length > 12) name = "(length " + std::to_string(s.name_length) + ")";
     out << std::setw(4) << i << "  " << std::left << std::setw(12) << name << std::right
         << std::setw(8) << s.offset << std::setw(10) << s.size << "\n";
@@ -160,38 +197,32 @@ int Extract(const std::vector<std::string>& args, std::ostream& err) {
   if (!lib) return kFailed;
   common::Library& l = *lib->library;
   if (!l.SelectEntry(name)) {
-    err << "klt-lib: no entry '" << Capitals(name) << "' in '" << args[1] << "'\n";
+    err << "klt-lib: no entry " << Quoted(Capitals(name)) << " in " << Quoted(args[1]) << "\n";
     return kFailed;
   }
   fs::path dest = args.size() > 3 ? fs::path(args[3]) : fs::path(name);
   std::error_code ec;
   if (fs::is_directory(dest, ec)) dest /= name;
-  std::ofstream file(dest, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    err << "klt-lib: cannot write '" << dest.string() << "'\n";
-    return kFailed;
-  }
-  std::vector<uint8_t> chunk(4096);
-  int64_t total = 0;
+  if (OutputIsAnInput(dest, {args[1]}, err)) return kFailed;
+  std::vector<uint8_t> bytes, chunk(4096);
   try {
     uint16_t got = 0;
     do {
       l.ReadEntry(chunk, uint16_t(chunk.size()), got);
-      file.write(reinterpret_cast<const char*>(chunk.data()), got);
-      total += got;
+      bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
     } while (got > 0);
   } catch (const platform::ProcessExit& e) {
-    err << "klt-lib: reading '" << name << "' failed (" << e.report << ")\n";
+    err << "klt-lib: reading " << Quoted(name) << " failed (" << e.report << ")\n";
     return kFailed;
   }
-  file.close();
-  if (!file) {
-    err << "klt-lib: cannot write '" << dest.string() << "'\n";
+  // Written whole or not at all: a full disk leaves an old file of that name as it was.
+  if (const std::string error = ReplaceFile(dest, bytes); !error.empty()) {
+    err << "klt-lib: " << common::Printable(error) << "\n";
     return kFailed;
   }
-  if (total < l.EntrySize())
-    err << "klt-lib: warning: entry '" << Capitals(name) << "' has " << l.EntrySize()
-        << " bytes, the file holds " << total << " of them\n";
+  if (int64_t(bytes.size()) < l.EntrySize())
+    err << "klt-lib: warning: entry " << Quoted(Capitals(name)) << " has " << l.EntrySize()
+        << " bytes, the file holds " << bytes.size() << " of them\n";
   return 0;
 }
 
@@ -218,11 +249,11 @@ int RunKltLib(const std::vector<std::string>& args, std::ostream& out, std::ostr
       {"create", {2, SIZE_MAX}}, {"list", {2, 2}}, {"extract", {3, 4}}};
   auto it = kCommands.find(command);
   if (it == kCommands.end()) {
-    err << "klt-lib: unknown command '" << command << "' (try --help)\n";
+    err << "klt-lib: unknown command " << Quoted(command) << " (try --help)\n";
     return kUsage;
   }
   if (args.size() < it->second.min || args.size() > it->second.max) {
-    err << "klt-lib: wrong number of arguments for '" << command << "' (try --help)\n";
+    err << "klt-lib: wrong number of arguments for " << Quoted(command) << " (try --help)\n";
     return kUsage;
   }
   if (command == "create") return Create(args, err);

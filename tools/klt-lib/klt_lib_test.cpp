@@ -2,7 +2,11 @@
 #include "tools/klt-lib/klt_lib.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/dos/temp_folder.h"
@@ -121,6 +125,117 @@ TEST(KltLib, ListsLibrariesMadeAnyOtherValidWay) {
   EXPECT_NE(listed.out.find("   1  S3VBE.EXE      15175        10"), std::string::npos) << listed.out;
   ASSERT_EQ(KltLib({"extract", (dir / "VESA.LIB").string(), "s3vbe.exe", (dir / "S3").string()}).code, 0);
   EXPECT_EQ(dir.Read("S3"), Noise(10, 8));
+}
+
+// Careless commands and odd host objects: the library and the files named stay as they were.
+TEST(KltLib, AnOutputThatIsAnInputIsRefused) {
+  platform::TempFolder dir;
+  LibraryWriter w;
+  w.Add("MENU.MNU", Noise(300, 1));
+  w.Write(dir / "KLT.LIB");
+  const std::vector<uint8_t> lib = dir.Read("KLT.LIB");
+  const std::string path = (dir / "KLT.LIB").string();
+  std::filesystem::create_symlink(dir / "KLT.LIB", dir / "LINK.LIB");
+  dir.Write("A.DAT", "a");
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"extract", path, "MENU.MNU", path}},
+      {{"extract", path, "MENU.MNU", (dir / "LINK.LIB").string()}},
+      {{"extract", (dir / "LINK.LIB").string(), "MENU.MNU", path}},
+      {{"extract", path, "MENU.MNU", (dir.path() / "." / "KLT.LIB").string()}},
+      {{"create", path, (dir / "A.DAT").string(), path}},
+      {{"create", (dir / "LINK.LIB").string(), path}},
+  };
+  for (const Case& c : cases) {
+    Outcome o = KltLib(c.args);
+    EXPECT_EQ(o.code, 1) << c.args[3 % c.args.size()];
+    EXPECT_NE(o.err.find("is the input"), std::string::npos) << o.err;
+    EXPECT_EQ(dir.Read("KLT.LIB"), lib);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.LIB"));
+}
+
+TEST(KltLib, SaysWhatALibraryThatIsNoPlainFileIs) {
+  platform::TempFolder dir, elsewhere;
+  LibraryWriter w;
+  w.Add("MENU.MNU", Noise(300, 1));
+  w.Write(elsewhere / "REAL.LIB");
+  std::filesystem::create_symlink(elsewhere / "REAL.LIB", dir / "KLT.LIB");  // a link out
+  std::filesystem::create_symlink(elsewhere / "GONE.LIB", dir / "DANGLING.LIB");
+  ASSERT_EQ(::mkfifo((dir / "FIFO.LIB").c_str(), 0666), 0);
+  std::filesystem::create_directory(dir / "FOLDER.LIB");
+  w.Write(dir / "A:B.LIB");
+  struct Case {
+    const char* name;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"KLT.LIB", 0, "MENU.MNU"},
+      {"DANGLING.LIB", 1, "it is a link that leads nowhere"},
+      {"FIFO.LIB", 1, "it is a FIFO"},
+      {"FOLDER.LIB", 1, "it is a folder"},
+      {"MISSING.LIB", 1, "it is missing"},
+      {"A:B.LIB", 1, "the file name 'A:B.LIB' holds a character DOS refuses in names"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = KltLib({"list", (dir / c.name).string()});
+    EXPECT_EQ(o.code, c.code) << c.name << ": " << o.err;
+    EXPECT_NE((c.code == 0 ? o.out : o.err).find(c.says), std::string::npos) << o.err;
+  }
+  ASSERT_EQ(KltLib({"extract", (dir / "KLT.LIB").string(), "MENU.MNU", (dir / "M").string()}).code, 0);
+  EXPECT_EQ(dir.Read("M"), Noise(300, 1));
+  Outcome fifo = KltLib({"create", (dir / "NEW.LIB").string(), (dir / "FIFO.LIB").string()});
+  EXPECT_EQ(fifo.code, 1);
+  EXPECT_NE(fifo.err.find("cannot read '" + (dir / "FIFO.LIB").string() + "': it is a FIFO"),
+            std::string::npos) << fifo.err;
+}
+
+TEST(KltLib, NamesAreListedAndReportedWithControlCharactersEscaped) {
+  platform::TempFolder dir;
+  LibraryWriter w;
+  w.Add("A\x1B[2J", Noise(10, 1));
+  w.Add("B\x9B" "2J", Noise(10, 2));
+  w.Write(dir / "KLT.LIB");
+  Outcome listed = KltLib({"list", (dir / "KLT.LIB").string()});
+  ASSERT_EQ(listed.code, 0) << listed.err;
+  EXPECT_NE(listed.out.find("A\\x1B[2J"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("B\\x9B2J"), std::string::npos) << listed.out;
+  Outcome missing = KltLib({"extract", (dir / "KLT.LIB").string(), "X\x1B]0;owned\x07"});
+  EXPECT_EQ(missing.code, 1);
+  for (const Outcome& o : {listed, missing}) {
+    EXPECT_EQ(o.out.find('\x1B'), std::string::npos);
+    EXPECT_EQ(o.err.find('\x1B'), std::string::npos);
+    EXPECT_EQ(o.out.find('\x9B'), std::string::npos);
+  }
+  EXPECT_NE(missing.err.find("'X\\x1B]0;OWNED\\x07'"), std::string::npos) << missing.err;
+}
+
+// A full disk, as a file-size limit gives it: an old output stays whole and the command fails.
+TEST(KltLib, AFullDiskLeavesOldOutputsWhole) {
+  platform::TempFolder dir;
+  LibraryWriter w;
+  w.Add("KLT.001", Noise(100000, 3));
+  w.Write(dir / "KLT.LIB");
+  const std::vector<uint8_t> lib = dir.Read("KLT.LIB");
+  dir.Write("OLD.001", "old");
+  const std::string big = dir.Write("BIG.DAT", Noise(200000, 4)).string();
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 50000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Outcome extracted = KltLib({"extract", (dir / "KLT.LIB").string(), "KLT.001", (dir / "OLD.001").string()});
+  Outcome created = KltLib({"create", (dir / "KLT.LIB").string(), big});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(extracted.code, 1);
+  EXPECT_NE(extracted.err.find("cannot write '" + (dir / "OLD.001").string() + "'"), std::string::npos)
+      << extracted.err;
+  EXPECT_EQ(created.code, 1);
+  EXPECT_EQ(dir.Read("OLD.001"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(dir.Read("KLT.LIB"), lib);
 }
 
 TEST(KltLib, UsageErrors) {
