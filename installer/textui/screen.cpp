@@ -161,6 +161,11 @@ void TextUi::DrawBox(int x1, int y1, int x2, int y2, uint8_t foreground, uint8_t
   ClearArea(x1 + 1, y1 + 1, x2 - 1, y2 - 1, foreground, background);
 }
 
+void TextUi::ClearScreen() {
+  ClearArea(1, 1, kColumns, screenRows_, 7, 0);
+  SetCursorPosition(1, 1);
+}
+
 uint8_t TextUi::ActivePage() {
   platform::Registers r;
   r.ax = 0x0F00;

@@ -74,6 +74,9 @@ class TextUi {
   void DrawBox(int x1, int y1, int x2, int y2, uint8_t foreground, uint8_t background,
                FrameStyle style);
 
+  // The platform's clear-screen: every cell a blank in 07h, the cursor home.
+  void ClearScreen();
+
   // --- Cursor (int 10h on the active page)
   struct Cursor {
     int column = 1, row = 1;  // 1-based

@@ -242,6 +242,19 @@ int Dos::Erase(std::string_view path) {
   return 0;
 }
 
+int Dos::Rename(std::string_view from, std::string_view to) {
+  ResolvedPath a = impl_->drives.Resolve(from);
+  if (int e = ExistingFileError(a)) return e;
+  ResolvedPath b = impl_->drives.Resolve(to);
+  if (b.error) return b.error == dos_error::kInvalidDrive ? dos_error::kPathNotFound : b.error;
+  if (b.drive != a.drive) return dos_error::kNotSameDevice;
+  if (!b.parent_exists) return dos_error::kPathNotFound;
+  if (b.exists || b.components.empty()) return dos_error::kAccessDenied;
+  std::error_code ec;
+  fs::rename(a.host, b.host, ec);
+  return ec ? dos_error::kAccessDenied : 0;
+}
+
 // --- Heap ----------------------------------------------------------------------------------
 
 HeapBlock Dos::GetMem(uint32_t size) {

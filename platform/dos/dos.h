@@ -25,6 +25,7 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidAccess = 12;  // file_mode other than 0, 1, 2
 inline constexpr int kInvalidDrive = 15;
+inline constexpr int kNotSameDevice = 17;
 inline constexpr int kDiskRead = 100;   // run-time error: read past end / short read
 inline constexpr int kDiskWrite = 101;
 inline constexpr int kFileNotOpen = 103;
@@ -91,6 +92,9 @@ class Dos {
   uint32_t FilePos(DosFile& file);   // in records
   void Close(DosFile& file);
   int Erase(std::string_view path);
+  // Renames a file within its drive; an existing file of the new name is not replaced
+  // (kAccessDenied), as DOS refuses it.
+  int Rename(std::string_view from, std::string_view to);
   // Host path behind a DOS path (nullopt if it would leave the drive's folder).
   std::optional<std::filesystem::path> HostPath(std::string_view path) const;
 

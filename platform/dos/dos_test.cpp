@@ -320,6 +320,30 @@ TEST_F(FileTest, RewriteReplacesAndRecordsPositionTheFile) {
   EXPECT_EQ(dos().Erase("OUT.DAT"), dos_error::kFileNotFound);
 }
 
+TEST_F(FileTest, RenameStaysOnItsDriveAndReplacesNothing) {
+  folder.Write("A.TMP", "new");
+  folder.Write("B.DAT", "old");
+  TempFolder other;
+  dos().Mount('D', {other.path()});
+  struct Case {
+    const char* from;
+    const char* to;
+    int error;
+  };
+  const Case cases[] = {
+      {"A.TMP", "B.DAT", dos_error::kAccessDenied},
+      {"NONE.TMP", "X.DAT", dos_error::kFileNotFound},
+      {"A.TMP", "D:\\A.TMP", dos_error::kNotSameDevice},
+      {"A.TMP", "NO\\A.TMP", dos_error::kPathNotFound},
+      {"A.TMP", "..\\A.TMP", dos_error::kPathNotFound},
+      {"a.tmp", "C.DAT", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos().Rename(c.from, c.to), c.error) << c.from << " " << c.to;
+  EXPECT_EQ(folder.Read("C.DAT"), std::vector<uint8_t>({'n', 'e', 'w'}));
+  EXPECT_EQ(folder.Read("B.DAT"), std::vector<uint8_t>({'o', 'l', 'd'}));
+  EXPECT_FALSE(fs::exists(folder / "A.TMP"));
+}
+
 TEST_F(FileTest, OperationsOnAClosedFileAreRunTimeError103) {
   DosFile f;
   std::vector<uint8_t> buf(4);

@@ -1,0 +1,25 @@
+// klt-install: the installer (INSTALL.EXE on the first distribution disk, SETUP.EXE once
+// installed).
+#include "hosts/launcher/run_program.h"
+#include "installer/installer.h"
+
+int main(int argc, char** argv) {
+  platform::ProgramInfo info;
+  info.name = "klt-install";
+  info.summary = "The KLT installer: sound device, video adapter, installation from the disks.";
+  info.details =
+      "Started with drive A: or B: current (--drive A), it installs the magazine from the\n"
+      "distribution disks onto the hard disk; started anywhere else, it rewrites KLT.CFG and\n"
+      "KLT.BAT in the current directory. The menus answer the arrow keys and Enter (Esc\n"
+      "leaves a sub-menu) or the mouse. Ctrl+F4 changes the disk in a floppy drive.\n"
+      "\n"
+      "Example, from the disks the build makes (cmake --build build/default --target dist):\n"
+      "  klt-install --mount A=build/default/dist/disk1,build/default/dist/disk2 \\\n"
+      "              --mount C=$HOME/dos --drive A\n"
+      "\n"
+      "Exit code 0; run-time errors as their numbers (2-5 DOS errors, 100 read, 101 write,\n"
+      "203 heap exhausted).";
+  info.default_host = platform::HostKind::Terminal;
+  return hosts::RunProgram(argc, argv, info,
+                           [](platform::Machine& machine) { installer::RunInstaller(machine); });
+}
