@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "common/library.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "platform/machine.h"
 #include "tools/lib/library_writer.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "platform/machine.h"
 #include "tools/lib/library_writer.h"
 

@@ -11,7 +11,7 @@
 
 #include "common/library.h"
 #include "platform/dos/process.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "platform/machine.h"
 #include "reader/graphics/display.h"
 #include "tools/lib/library_writer.h"

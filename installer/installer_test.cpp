@@ -9,10 +9,10 @@
 
 #include "common/config_record.h"
 #include "installer/installer.h"
-#include "installer/textui/textui_test_rig.h"
+#include "installer/textui/textui_test_support.h"
 #include "installer/video_adapters.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "tools/lib/library_writer.h"
 
 namespace installer {

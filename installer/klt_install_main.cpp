@@ -4,7 +4,7 @@
 #include "installer/installer.h"
 
 int main(int argc, char** argv) {
-  platform::ProgramInfo info;
+  hosts::ProgramInfo info;
   info.name = "klt-install";
   info.summary = "The KLT installer: sound device, video adapter, installation from the disks.";
   info.details =
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
       "\n"
       "Exit code 0; run-time errors as their numbers (2-5 DOS errors, 100 read, 101 write,\n"
       "203 heap exhausted).";
-  info.default_host = platform::HostKind::Terminal;
+  info.default_host = hosts::HostKind::Terminal;
   return hosts::RunProgram(argc, argv, info,
                            [](platform::Machine& machine) { installer::RunInstaller(machine); });
 }

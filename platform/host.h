@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace platform {
 
@@ -28,18 +27,6 @@ class Host {
   // (Machine::AdvanceTo). For Retrace and Delay it must reach deadline_ns before returning.
   // It may end the program by throwing platform::ProcessExit.
   virtual void Idle(Machine& machine, WaitKind kind, uint64_t deadline_ns) = 0;
-};
-
-// A host for tests: a callable runs at every wait point, then time moves on as it would
-// headless (1 ms per input poll, to the deadline otherwise).
-class CallbackHost : public Host {
- public:
-  using Callback = std::function<void(Machine&, WaitKind, uint64_t deadline_ns)>;
-  explicit CallbackHost(Callback callback) : callback_(std::move(callback)) {}
-  void Idle(Machine& machine, WaitKind kind, uint64_t deadline_ns) override;
-
- private:
-  Callback callback_;
 };
 
 }  // namespace platform

@@ -108,12 +108,4 @@ void Machine::Delay(uint32_t ms) {
   WaitPoint(WaitKind::Delay, now_ns_ + uint64_t(ms) * 1000000);
 }
 
-void CallbackHost::Idle(Machine& machine, WaitKind kind, uint64_t deadline_ns) {
-  if (callback_) callback_(machine, kind, deadline_ns);
-  if (kind == WaitKind::InputPoll)
-    machine.Advance(Machine::kInputPollNs);
-  else
-    machine.AdvanceTo(deadline_ns);
-}
-
 }  // namespace platform

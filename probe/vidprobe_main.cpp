@@ -3,7 +3,7 @@
 #include "probe/vidprobe.h"
 
 int main(int argc, char** argv) {
-  platform::ProgramInfo info;
+  hosts::ProgramInfo info;
   info.name = "vidprobe";
   info.summary = "Tells by its exit code whether a usable VESA BIOS extension answers.";
   info.details =
@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
       "Exit codes:\n"
       "  2  a VGA with a usable VESA BIOS (in ROM or from a resident driver)\n"
       "  1  none: the start batch loads the card's VESA driver";
-  info.default_host = platform::HostKind::Headless;
+  info.default_host = hosts::HostKind::Headless;
   return hosts::RunProgram(argc, argv, info, [](platform::Machine& m) { probe::RunProbe(m); });
 }

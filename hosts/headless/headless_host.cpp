@@ -3,9 +3,8 @@
 
 #include <cstdio>
 
-#include "hosts/common/host_setup.h"
-#include "platform/devices/audio_sink.h"
-#include "platform/machine.h"
+#include "hosts/options/host_setup.h"
+#include "platform/host_io.h"
 
 namespace hosts {
 
@@ -24,16 +23,16 @@ HeadlessHost::~HeadlessHost() {
 void HeadlessHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) {
   if (kind == platform::WaitKind::InputPoll) {
     player_.OnInputPoll(machine);
-    machine.Advance(platform::Machine::kInputPollNs);
+    platform::HostIo(machine).Advance(platform::HostIo::kInputPollNs);
   } else {
     player_.OnWait(machine, deadline_ns);
-    machine.AdvanceTo(deadline_ns);
+    platform::HostIo(machine).AdvanceTo(deadline_ns);
   }
   DrainAudio();
 }
 
 void HeadlessHost::DrainAudio() {
-  std::vector<uint8_t> levels = machine_.audio().Take();
+  std::vector<uint8_t> levels = platform::HostIo(machine_).TakeAudio();
   if (wav_) wav_->Write(levels);
 }
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "hosts/common/script_player.h"
-#include "hosts/common/wav_writer.h"
-#include "platform/host.h"
+#include "hosts/audio/wav_writer.h"
+#include "hosts/script/script_player.h"
+#include "platform/host_io.h"
 
 namespace hosts {
 

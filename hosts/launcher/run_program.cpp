@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/common/cp437.h"
-#include "hosts/common/host_setup.h"
-#include "hosts/common/script.h"
+#include "hosts/captures/cp437.h"
+#include "hosts/options/host_setup.h"
+#include "hosts/script/script.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/process.h"
 
@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kInternalErrorExit = 70;
 
-using platform::HostKind;
+using hosts::HostKind;
 
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
@@ -76,7 +76,7 @@ struct HostChoice {
   std::string error;
 };
 
-HostChoice ChooseHost(const platform::LaunchOptions& options, const platform::ProgramInfo& info) {
+HostChoice ChooseHost(const hosts::LaunchOptions& options, const hosts::ProgramInfo& info) {
   const std::string& name = info.name;
   HostKind kind = options.host;
   bool automatic = kind == HostKind::Auto;
@@ -118,14 +118,14 @@ class UnavailableHost : public platform::Host {
  public:
   explicit UnavailableHost(std::string reason) : reason_(std::move(reason)) {}
   void Idle(platform::Machine&, platform::WaitKind, uint64_t) override {
-    throw platform::ProcessExit{platform::kUsageExit, reason_};
+    throw platform::ProcessExit{hosts::kUsageExit, reason_};
   }
 
  private:
   std::string reason_;
 };
 
-void SetUpDos(platform::Dos& dos, const platform::LaunchOptions& options) {
+void SetUpDos(platform::Dos& dos, const hosts::LaunchOptions& options) {
   for (const auto& [drive, folders] : options.mounts)
     dos.Mount(drive, std::vector<std::filesystem::path>(folders.begin(), folders.end()));
   dos.SetCurrentDrive(options.drive);
@@ -134,23 +134,23 @@ void SetUpDos(platform::Dos& dos, const platform::LaunchOptions& options) {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const platform::ProgramInfo& info,
+int RunProgram(int argc, char** argv, const hosts::ProgramInfo& info,
                const std::function<void(platform::Machine&)>& program,
                const HostSettings& settings) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  auto parsed = platform::ParseOptions(args, info);
-  if (auto* exit = std::get_if<platform::OptionsExit>(&parsed)) {
+  auto parsed = hosts::ParseOptions(args, info);
+  if (auto* exit = std::get_if<hosts::OptionsExit>(&parsed)) {
     PrintLine(exit->code == 0 ? stdout : stderr, exit->text);
     return exit->code;
   }
-  const platform::LaunchOptions& options = std::get<platform::LaunchOptions>(parsed);
+  const hosts::LaunchOptions& options = std::get<hosts::LaunchOptions>(parsed);
 
   std::optional<Script> script;
   if (!options.script.empty()) {
     auto loaded = Script::Load(options.script);
     if (auto* error = std::get_if<std::string>(&loaded)) {
       PrintLine(stderr, *error);
-      return platform::kUsageExit;
+      return hosts::kUsageExit;
     }
     script = std::move(std::get<Script>(loaded));
   }
@@ -174,7 +174,7 @@ int RunProgram(int argc, char** argv, const platform::ProgramInfo& info,
       host = std::make_unique<UnavailableHost>(choice.error);
   } catch (const std::runtime_error& e) {
     PrintLine(stderr, info.name + ": " + e.what());
-    return platform::kUsageExit;
+    return hosts::kUsageExit;
   }
 
   int code = 0;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos/options.h"
+#include "hosts/options/options.h"
 #include "platform/machine.h"
 
 namespace hosts {
@@ -15,7 +15,7 @@ struct HostSettings {
   std::string window_title;  // the SDL window's title; the program's name when empty
   // When set, gives the window's title from the run's options (the reader names the
   // magazine it will open); asked only when a window opens, and used when not empty.
-  std::function<std::string(const platform::LaunchOptions&)> window_title_for;
+  std::function<std::string(const hosts::LaunchOptions&)> window_title_for;
 };
 
 // Runs `program` on a machine of the chosen profile under the chosen host. Prints the
@@ -26,7 +26,7 @@ struct HostSettings {
 // malformed script, a machine that cannot be built, or a host that cannot start (no
 // display, no terminal); 125 when the script has run out; 0 when the user closes the window
 // or presses Ctrl+C; 70 for an internal error.
-int RunProgram(int argc, char** argv, const platform::ProgramInfo& info,
+int RunProgram(int argc, char** argv, const hosts::ProgramInfo& info,
                const std::function<void(platform::Machine&)>& program,
                const HostSettings& settings = {});
 

@@ -21,8 +21,8 @@ struct Outcome {
   bool ran;
 };
 
-platform::ProgramInfo Info(platform::HostKind default_host = platform::HostKind::Sdl) {
-  platform::ProgramInfo info;
+hosts::ProgramInfo Info(hosts::HostKind default_host = hosts::HostKind::Sdl) {
+  hosts::ProgramInfo info;
   info.name = "t";
   info.summary = "a test program";
   info.default_host = default_host;
@@ -31,7 +31,7 @@ platform::ProgramInfo Info(platform::HostKind default_host = platform::HostKind:
 
 Outcome Launch(std::vector<std::string> args,
                const std::function<void(platform::Machine&)>& program,
-               const platform::ProgramInfo& info = Info()) {
+               const hosts::ProgramInfo& info = Info()) {
   args.insert(args.begin(), "t");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -151,7 +151,7 @@ TEST(RunProgram, WithoutADisplayAWindowedProgramSaysHowToRunHeadless) {
       [](platform::Machine&) {
         throw platform::ProcessExit{2, ""};
       },
-      Info(platform::HostKind::Headless));
+      Info(hosts::HostKind::Headless));
   EXPECT_TRUE(probe.ran);
   EXPECT_EQ(probe.code, 2);
   for (int i = 0; i < 3; ++i)

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/devices/audio_sink.h"
+#include "platform/host_io.h"
 
 namespace hosts {
 
@@ -27,10 +27,10 @@ SdlAudio::SdlAudio(int volume_percent, Uint32 wake_event)
   device_rate_ = have.freq;
   device_buffer_ = have.samples;
   resampler_ =
-      std::make_unique<LevelResampler>(platform::AudioSink::kRateHz, device_rate_, volume_percent);
-  double buffer_levels = double(device_buffer_) * platform::AudioSink::kRateHz / device_rate_;
+      std::make_unique<LevelResampler>(platform::HostIo::kAudioRateHz, device_rate_, volume_percent);
+  double buffer_levels = double(device_buffer_) * platform::HostIo::kAudioRateHz / device_rate_;
   latency_levels_ =
-      uint64_t(std::ceil(std::max(3 * buffer_levels, 0.020 * platform::AudioSink::kRateHz)));
+      uint64_t(std::ceil(std::max(3 * buffer_levels, 0.020 * platform::HostIo::kAudioRateHz)));
   SDL_PauseAudioDevice(device_, 0);
 }
 

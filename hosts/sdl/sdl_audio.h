@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "hosts/common/level_resampler.h"
-#include "hosts/common/level_ring.h"
+#include "hosts/audio/level_resampler.h"
+#include "hosts/audio/level_ring.h"
 
 namespace hosts {
 

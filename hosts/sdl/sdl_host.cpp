@@ -7,15 +7,11 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "hosts/common/frame.h"
-#include "hosts/common/keys.h"
-#include "hosts/common/png.h"
+#include "hosts/captures/frame.h"
+#include "hosts/captures/png.h"
+#include "hosts/script/keys.h"
 #include "hosts/sdl/sdl_keys.h"
-#include "platform/bios/mouse_driver.h"
-#include "platform/devices/audio_sink.h"
-#include "platform/devices/keyboard_controller.h"
-#include "platform/devices/vga.h"
-#include "platform/machine.h"
+#include "platform/host_io.h"
 
 namespace hosts {
 namespace {
@@ -75,7 +71,7 @@ SdlHost::SdlHost(platform::Machine& machine, const HostSetup& setup)
 SdlHost::~SdlHost() {
   FeedAudio(machine_);
   double wall_s = double(WallNs()) / 1e9;
-  double virtual_s = double(machine_.now_ns()) / 1e9;
+  double virtual_s = double(platform::HostIo(machine_).now_ns()) / 1e9;
   double played_s = audio_ ? double(Pacer::LevelsToNs(audio_->ring().read())) / 1e9 : 0;
   uint64_t underruns = 0;
   if (audio_) {
@@ -102,12 +98,14 @@ uint64_t SdlHost::WallNs() const {
 }
 
 uint64_t SdlHost::Target(platform::Machine& machine) {
+  platform::HostIo io(machine);
   uint64_t read = audio_ ? audio_->ring().read() : 0;
   uint64_t queued = audio_ ? audio_->ring().written() - read : 0;
-  return pacer_.Target(machine.now_ns(), WallNs(), read, queued);
+  return pacer_.Target(io.now_ns(), WallNs(), read, queued);
 }
 
 void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) {
+  platform::HostIo io(machine);
   Pump(machine, 0);
   if (player_) {
     if (kind == platform::WaitKind::InputPoll)
@@ -122,7 +120,7 @@ void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
     // the wall clock, the target is always a hair ahead, so wait until a whole poll step has
     // passed: otherwise a program spinning on its input would keep a core busy.
     bool by_audio = audio_ && pacer_.audio_paced();
-    uint64_t wanted = machine.now_ns() + (by_audio ? 0 : kWallPollStepNs);
+    uint64_t wanted = io.now_ns() + (by_audio ? 0 : kWallPollStepNs);
     if (target <= wanted) {
       // Ahead of the clock: sleep until the sound card wants more, or input arrives.
       int ms = by_audio ? kMaxSleepMs
@@ -130,31 +128,32 @@ void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
       Pump(machine, std::max(ms, 1));
       target = Target(machine);
     }
-    if (target > machine.now_ns()) machine.AdvanceTo(target);
+    if (target > io.now_ns()) io.AdvanceTo(target);
   } else {
     while (true) {
       uint64_t target = Target(machine);
       if (target >= deadline_ns) break;
-      if (target > machine.now_ns()) {
-        machine.AdvanceTo(target);
+      if (target > io.now_ns()) {
+        io.AdvanceTo(target);
         FeedAudio(machine);
       }
       uint64_t left_ms = (deadline_ns - target + 999'999) / 1'000'000;
       Pump(machine, int(std::min<uint64_t>(left_ms, kMaxSleepMs)));
     }
-    machine.AdvanceTo(deadline_ns);
+    io.AdvanceTo(deadline_ns);
   }
   FeedAudio(machine);
 }
 
 void SdlHost::FeedAudio(platform::Machine& machine) {
-  std::vector<uint8_t> levels = machine.audio().Take();
+  platform::HostIo io(machine);
+  std::vector<uint8_t> levels = io.TakeAudio();
   if (wav_) wav_->Write(levels);
   if (!audio_) return;
   audio_->ring().Push(levels);
   if (stats_) {
     double lead =
-        double(int64_t(machine.now_ns()) - int64_t(Pacer::LevelsToNs(audio_->ring().read()))) / 1e6;
+        double(int64_t(io.now_ns()) - int64_t(Pacer::LevelsToNs(audio_->ring().read()))) / 1e6;
     lead_min_ms_ = std::min(lead_min_ms_, lead);
     lead_max_ms_ = std::max(lead_max_ms_, lead);
   }
@@ -174,6 +173,7 @@ void SdlHost::ThrowIfQuit() {
 }
 
 void SdlHost::Handle(platform::Machine& machine, const SDL_Event& event) {
+  platform::HostIo io(machine);
   if (event.type == wake_event_) {
     if (audio_) audio_->Rearm();
     return;
@@ -197,7 +197,7 @@ void SdlHost::Handle(platform::Machine& machine, const SDL_Event& event) {
         break;
       }
       for (const char* p = event.text.text; *p; ++p)
-        if (auto key = KeyForChar(*p)) machine.keyboard().HostKey(key->scan, key->ascii);
+        if (auto key = KeyForChar(*p)) io.Key(key->scan, key->ascii);
       break;
     case SDL_MOUSEMOTION:
       if (!player_) MouseMoved(machine, event.motion);
@@ -214,7 +214,7 @@ void SdlHost::Handle(platform::Machine& machine, const SDL_Event& event) {
         button = platform::MouseButton::Middle;
       else
         break;
-      machine.mouse().HostButton(button, event.type == SDL_MOUSEBUTTONDOWN);
+      io.SetMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN);
       break;
     }
     default:
@@ -223,6 +223,7 @@ void SdlHost::Handle(platform::Machine& machine, const SDL_Event& event) {
 }
 
 void SdlHost::Key(platform::Machine& machine, const SDL_KeyboardEvent& key) {
+  platform::HostIo io(machine);
   SDL_Keycode sym = key.keysym.sym;
   Uint16 mod = key.keysym.mod;
   if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
@@ -243,53 +244,54 @@ void SdlHost::Key(platform::Machine& machine, const SDL_KeyboardEvent& key) {
   suppress_text_ = false;
   if (player_) return;
   if (auto bios = BiosKeyForSdl(sym, mod)) {
-    machine.keyboard().HostKey(bios->scan, bios->ascii);
+    io.Key(bios->scan, bios->ascii);
     suppress_text_ = (mod & (KMOD_CTRL | KMOD_ALT)) != 0;
   }
 }
 
 void SdlHost::MouseMoved(platform::Machine& machine, const SDL_MouseMotionEvent& motion) {
+  platform::HostIo io(machine);
   if (relative_mouse_) {
-    machine.mouse().HostMickeys(motion.xrel, motion.yrel);
+    io.MoveMouseBy(motion.xrel, motion.yrel);
     return;
   }
   // The renderer's logical size makes these 800x600 screen pixels.
   int x = std::clamp(motion.x, 0, kScreenWidth - 1);
   int y = std::clamp(motion.y, 0, kScreenHeight - 1);
-  if (platform::IsTextMode(machine.vga().mode())) {
+  if (platform::IsTextMode(io.mode())) {
     x = x * kTextColumns * 8 / kScreenWidth;  // cell x 8
     y = y * kTextRows * 8 / kScreenHeight;
   }
-  machine.mouse().HostMoveTo(x, y);
+  io.MoveMouseTo(x, y);
 }
 
 std::pair<int, int> SdlHost::Render(platform::Machine& machine) {
-  platform::Vga& vga = machine.vga();
-  if (platform::IsTextMode(vga.mode())) {
+  platform::HostIo io(machine);
+  if (platform::IsTextMode(io.mode())) {
     shown_text_ = CaptureTextScreen(machine);
     RenderText(shown_text_, frame_);
     return {kTextPixelWidth, kTextPixelHeight};
   }
-  auto palette = DacToXrgb(vga.dac());
-  RenderGraphics(vga, palette, frame_);
+  auto palette = DacToXrgb(io.dac());
+  RenderGraphics(io.vram(), palette, frame_);
   return {kScreenWidth, kScreenHeight};
 }
 
 void SdlHost::MaybePresent(platform::Machine& machine) {
-  uint64_t retrace = machine.now_ns() / platform::Vga::kFrameNs;
+  platform::HostIo io(machine);
+  uint64_t retrace = io.now_ns() / platform::HostIo::kFrameNs;
   if (retrace == shown_frame_) return;
-  platform::Vga& vga = machine.vga();
-  bool changed = vga.mode() != shown_mode_;
-  if (!changed && platform::IsTextMode(vga.mode()))
+  bool changed = io.mode() != shown_mode_;
+  if (!changed && platform::IsTextMode(io.mode()))
     changed = !(CaptureTextScreen(machine) == shown_text_);
   else if (!changed)
-    changed = vga.generation() != shown_generation_;
+    changed = io.generation() != shown_generation_;
   if (!changed) return;
   auto [width, height] = Render(machine);
   video_->Present(frame_, width, height);
   shown_frame_ = retrace;
-  shown_generation_ = vga.generation();
-  shown_mode_ = vga.mode();
+  shown_generation_ = io.generation();
+  shown_mode_ = io.mode();
   ++frames_presented_;
 }
 

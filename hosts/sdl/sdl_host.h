@@ -18,15 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/host_setup.h"
-#include "hosts/common/pacer.h"
-#include "hosts/common/script_player.h"
-#include "hosts/common/text_renderer.h"
-#include "hosts/common/wav_writer.h"
+#include "hosts/audio/pacer.h"
+#include "hosts/audio/wav_writer.h"
+#include "hosts/captures/text_renderer.h"
+#include "hosts/options/host_setup.h"
+#include "hosts/script/script_player.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_video.h"
-#include "platform/devices/vga.h"
-#include "platform/host.h"
+#include "platform/host_io.h"
 
 namespace hosts {
 

@@ -8,10 +8,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "hosts/common/png.h"
+#include "hosts/captures/png.h"
+#include "hosts/options/options.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "platform/bios/mouse_driver.h"
-#include "platform/dos/options.h"
+#include "platform/devices/vga.h"
 #include "platform/machine.h"
 
 namespace hosts {
@@ -68,8 +69,8 @@ class SdlHostTest : public testing::Test {
 
   void Poll() { machine_.WaitPoint(platform::WaitKind::InputPoll); }
 
-  platform::LaunchOptions options_;
-  platform::ProgramInfo info_;
+  hosts::LaunchOptions options_;
+  hosts::ProgramInfo info_;
   platform::Machine machine_;
   std::unique_ptr<SdlHost> host_;
   platform::HandlerRegistration keys_;

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "hosts/common/keys.h"
+#include "hosts/script/keys.h"
 
 namespace hosts {
 

@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "hosts/common/frame.h"
-#include "hosts/common/text_renderer.h"
+#include "hosts/captures/frame.h"
+#include "hosts/captures/text_renderer.h"
 
 namespace hosts {
 

@@ -3,11 +3,8 @@
 
 #include <algorithm>
 
-#include "hosts/common/frame.h"
-#include "platform/bios/keyboard_bios.h"
-#include "platform/bios/mouse_driver.h"
-#include "platform/devices/keyboard_controller.h"
-#include "platform/machine.h"
+#include "hosts/captures/frame.h"
+#include "platform/host_io.h"
 
 namespace hosts {
 
@@ -21,17 +18,16 @@ void InputFeeder::Apply(const TerminalEvent& event, int terminalColumns, int ter
 }
 
 void InputFeeder::FeedKeys() {
-  platform::KeyboardController& kbd = machine_.keyboard();
-  while (!keys_.empty() && kbd.queued() == 0 && !kbd.output_full() &&
-         machine_.keyboard_bios().buffered() < kBiosBufferKeys) {
+  platform::HostIo io(machine_);
+  while (!keys_.empty() && !io.key_in_flight() && io.bios_keys_buffered() < kBiosBufferKeys) {
     const BiosKey k = keys_.front();
     keys_.pop_front();
-    kbd.HostKey(k.scan, k.ascii);
+    io.Key(k.scan, k.ascii);
   }
 }
 
 void InputFeeder::ApplyMouse(const MouseReport& report, int terminalColumns, int terminalRows) {
-  platform::MouseDriver& mouse = machine_.mouse();
+  platform::HostIo io(machine_);
   const int ox = std::max(0, (terminalColumns - kTextColumns) / 2);
   const int oy = std::max(0, (terminalRows - kTextRows) / 2);
   const int column = std::clamp(report.column - ox, 1, kTextColumns);
@@ -39,14 +35,14 @@ void InputFeeder::ApplyMouse(const MouseReport& report, int terminalColumns, int
   using A = MouseReport::Action;
   if (report.action == A::WheelUp || report.action == A::WheelDown) {
     const int dy = (report.action == A::WheelUp ? -kWheelCells : kWheelCells) * kCellPixels;
-    mouse.HostMoveTo(mouse.x(), mouse.y() + dy);
+    io.MoveMouseTo(io.mouse_x(), io.mouse_y() + dy);
     return;
   }
   if (!relative_) {
-    mouse.HostMoveTo((column - 1) * kCellPixels, (row - 1) * kCellPixels);
+    io.MoveMouseTo((column - 1) * kCellPixels, (row - 1) * kCellPixels);
   } else if (lastColumn_ != 0) {
-    mouse.HostMoveTo(mouse.x() + (column - lastColumn_) * kCellPixels,
-                     mouse.y() + (row - lastRow_) * kCellPixels);
+    io.MoveMouseTo(io.mouse_x() + (column - lastColumn_) * kCellPixels,
+                   io.mouse_y() + (row - lastRow_) * kCellPixels);
   }
   lastColumn_ = column;
   lastRow_ = row;
@@ -54,12 +50,12 @@ void InputFeeder::ApplyMouse(const MouseReport& report, int terminalColumns, int
   constexpr platform::MouseButton kButtons[3] = {
       platform::MouseButton::Left, platform::MouseButton::Middle, platform::MouseButton::Right};
   if (report.action == A::Press && report.button >= 0 && report.button <= 2) {
-    mouse.HostButton(kButtons[report.button], true);
+    io.SetMouseButton(kButtons[report.button], true);
     buttonsDown_ |= uint8_t(1u << report.button);
   } else if (report.action == A::Release) {
     for (int b = 0; b <= 2; ++b) {  // an X10 release names no button: all come up
       if ((report.button == b || report.button < 0) && (buttonsDown_ & (1u << b))) {
-        mouse.HostButton(kButtons[b], false);
+        io.SetMouseButton(kButtons[b], false);
         buttonsDown_ &= uint8_t(~(1u << b));
       }
     }

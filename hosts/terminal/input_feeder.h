@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "hosts/common/keys.h"
+#include "hosts/script/keys.h"
 #include "hosts/terminal/input_parser.h"
 
 namespace platform {

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "hosts/common/cp437.h"
+#include "hosts/captures/cp437.h"
 
 namespace hosts {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/common/keys.h"
+#include "hosts/script/keys.h"
 
 namespace hosts {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "hosts/common/cp437.h"
-#include "hosts/common/text_renderer.h"
+#include "hosts/captures/cp437.h"
+#include "hosts/captures/text_renderer.h"
 
 namespace hosts {
 namespace {

@@ -6,15 +6,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "hosts/common/frame.h"
-#include "hosts/common/host_setup.h"
+#include "hosts/captures/frame.h"
+#include "hosts/options/host_setup.h"
 #include "hosts/terminal/colour_mode.h"
-#include "platform/bios/video_bios.h"
-#include "platform/devices/audio_sink.h"
-#include "platform/devices/sound.h"
-#include "platform/devices/vga.h"
-#include "platform/dos/process.h"
-#include "platform/machine.h"
+#include "platform/host_io.h"
 
 namespace hosts {
 
@@ -88,7 +83,7 @@ void TerminalHost::Present(bool force) {
   if (size_.columns < hosts::kTextColumns || size_.rows < hosts::kTextRows) {
     message = "The terminal is " + std::to_string(size_.columns) + "x" + std::to_string(size_.rows) +
               ": please make it at least 80x25 to see the screen.";
-  } else if (!platform::IsTextMode(machine_.vga().mode())) {
+  } else if (!platform::IsTextMode(platform::HostIo(machine_).mode())) {
     message = "This screen is in graphics mode, which the terminal cannot show: run with the "
               "SDL window (--host sdl) or headless.";
   }
@@ -102,7 +97,8 @@ void TerminalHost::Present(bool force) {
     return;
   }
   shownMessage_.clear();
-  const platform::VideoBios::TextCursor c = machine_.video_bios().text_cursor();
+  const platform::HostIo io(machine_);
+  const platform::HostIo::TextCursor c = io.text_cursor();
   TerminalCursor cursor;
   cursor.visible = c.visible && c.column < hosts::kTextColumns && c.row < hosts::kTextRows;
   cursor.column = c.column + 1;
@@ -110,14 +106,14 @@ void TerminalHost::Present(bool force) {
   cursor.block = (c.end & 0x1F) - (c.start & 0x1F) >= 3;
   const int ox = (size_.columns - hosts::kTextColumns) / 2 + 1;
   const int oy = (size_.rows - hosts::kTextRows) / 2 + 1;
-  const bool mono = machine_.vga().mode() == platform::DisplayMode::Text80x25Mono;
+  const bool mono = io.mode() == platform::DisplayMode::Text80x25Mono;
   std::string frame = renderer_.Render(TextCells(machine_), mono, cursor, ox, oy);
   if (!frame.empty()) session_.Write(frame);
   lastFrame_ = now;
 }
 
 void TerminalHost::RingBell() {
-  const bool sounding = machine_.speaker().sounding();
+  const bool sounding = platform::HostIo(machine_).speaker_sounding();
   if (sounding && !wasSounding_) {
     const Clock::time_point now = Clock::now();
     if (now - lastBell_ >= std::chrono::milliseconds(kBellGapMs)) {
@@ -129,16 +125,18 @@ void TerminalHost::RingBell() {
 }
 
 void TerminalHost::DrainAudio() {
-  std::vector<uint8_t> levels = machine_.audio().Take();
+  std::vector<uint8_t> levels = platform::HostIo(machine_).TakeAudio();
   if (wav_) wav_->Write(levels);
 }
 
 void TerminalHost::CatchUp() {
-  const uint64_t target = pacer_.Target(machine_.now_ns(), WallNs(), 0, 0);
-  if (target > machine_.now_ns()) machine_.AdvanceTo(target);
+  platform::HostIo io(machine_);
+  const uint64_t target = pacer_.Target(io.now_ns(), WallNs(), 0, 0);
+  if (target > io.now_ns()) io.AdvanceTo(target);
 }
 
 void TerminalHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) {
+  platform::HostIo io(machine);
   CheckSignals();
   feeder_.FeedKeys();  // what waited for room in the BIOS buffer
   bool input = Pump(0);
@@ -159,9 +157,9 @@ void TerminalHost::Idle(platform::Machine& machine, platform::WaitKind kind, uin
   // running on the way.
   Present(false);
   while (true) {
-    const uint64_t target = pacer_.Target(machine.now_ns(), WallNs(), 0, 0);
+    const uint64_t target = pacer_.Target(io.now_ns(), WallNs(), 0, 0);
     if (target >= deadline_ns) break;
-    if (target > machine.now_ns()) machine.AdvanceTo(target);
+    if (target > io.now_ns()) io.AdvanceTo(target);
     RingBell();
     DrainAudio();
     const uint64_t left_ms = (deadline_ns - target + 999999) / 1000000;

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "hosts/common/pacer.h"
-#include "hosts/common/wav_writer.h"
+#include "hosts/audio/pacer.h"
+#include "hosts/audio/wav_writer.h"
 #include "hosts/terminal/input_feeder.h"
 #include "hosts/terminal/input_parser.h"
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_session.h"
-#include "platform/host.h"
+#include "platform/host_io.h"
 
 namespace platform {
 class Machine;

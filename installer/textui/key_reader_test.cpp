@@ -1,7 +1,7 @@
 // Tests of the key reader: key codes of keys, mouse moves and clicks, and the beep.
 #include <gtest/gtest.h>
 
-#include "installer/textui/textui_test_rig.h"
+#include "installer/textui/textui_test_support.h"
 
 namespace installer {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/textui/textui_test_rig.h"
+#include "installer/textui/textui_test_support.h"
 
 namespace installer {
 namespace {

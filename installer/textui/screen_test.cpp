@@ -1,7 +1,7 @@
 // Tests of the text layer's screen: start-up per adapter, cell writes, fills and frames.
 #include <gtest/gtest.h>
 
-#include "installer/textui/textui_test_rig.h"
+#include "installer/textui/textui_test_support.h"
 
 namespace installer {
 namespace {

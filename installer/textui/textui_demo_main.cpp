@@ -53,13 +53,13 @@ void RunDemo(platform::Machine& machine) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::ProgramInfo info;
+  hosts::ProgramInfo info;
   info.name = "klt-textui-demo";
   info.summary = "the installer's pick list and input field on the text screen";
   info.details =
       "Pick a colour from the list (the arrow keys, PgUp/PgDn, Home/End, or the mouse; Enter\n"
       "chooses, Esc or a right click leaves), then edit its name in the field (Ins, Del,\n"
       "Backspace, Alt+D, Home/End). Prints the choice when it ends.";
-  info.default_host = platform::HostKind::Terminal;
+  info.default_host = hosts::HostKind::Terminal;
   return hosts::RunProgram(argc, argv, info, [](platform::Machine& m) { RunDemo(m); });
 }

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "installer/textui/textui_test_rig.h"
+#include "installer/textui/textui_test_support.h"
 #include "platform/dos/dos.h"
 
 namespace installer {

@@ -5,6 +5,7 @@
 
 #include "platform/bios/keyboard_bios.h"
 #include "platform/devices/keyboard_controller.h"
+#include "platform/callback_host_test_support.h"
 #include "platform/machine.h"
 
 namespace platform {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/bios/mouse_button.h"
 #include "platform/pc/memory.h"
 #include "platform/pc/registers.h"
 #include "platform/pc/vectors.h"
@@ -29,8 +30,6 @@
 namespace platform {
 
 class Machine;
-
-enum class MouseButton : uint8_t { Left = 0, Right = 1, Middle = 2 };
 
 class MouseDriver {
  public:

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios/video_bios_testing.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/bios/video_bios_test_support.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "platform/machine.h"
 
 namespace platform {

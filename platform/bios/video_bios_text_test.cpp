@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/bios/video_bios.h"
-#include "platform/bios/video_bios_testing.h"
+#include "platform/bios/video_bios_test_support.h"
 #include "platform/devices/vga.h"
 
 namespace platform {

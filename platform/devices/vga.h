@@ -30,18 +30,13 @@
 #include <span>
 #include <vector>
 
+#include "platform/devices/display_mode.h"
 #include "platform/pc/memory.h"
 #include "platform/pc/ports.h"
 
 namespace platform {
 
 class Machine;
-
-enum class DisplayMode { Text80x25Colour, Text80x25Mono, Vesa800x600x256, Vga320x200x256, Other };
-
-constexpr bool IsTextMode(DisplayMode mode) {
-  return mode == DisplayMode::Text80x25Colour || mode == DisplayMode::Text80x25Mono;
-}
 
 class Vga : public PortDevice, public MemoryWindow {
  public:

@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/callback_host_test_support.h"
 #include "platform/machine.h"
 
 namespace platform {

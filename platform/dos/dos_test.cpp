@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "platform/machine.h"
 
 namespace platform {

@@ -6,6 +6,7 @@
 
 #include "platform/bios/system_bios.h"
 #include "platform/devices/pic.h"
+#include "platform/callback_host_test_support.h"
 #include "platform/machine.h"
 
 namespace platform {

@@ -6,7 +6,7 @@
 #include "reader/graphics/pcx.h"
 #include "reader/graphics/screen_block.h"
 #include "reader/text/glyph_table.h"
-#include "reader/text/test_scene.h"
+#include "reader/text/scene_test_support.h"
 
 namespace reader {
 namespace {

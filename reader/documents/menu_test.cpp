@@ -5,7 +5,7 @@
 
 #include "reader/documents/title.h"
 #include "reader/text/glyph_table.h"
-#include "reader/text/test_scene.h"
+#include "reader/text/scene_test_support.h"
 
 namespace reader {
 namespace {

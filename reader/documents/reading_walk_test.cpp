@@ -4,7 +4,7 @@
 #include "reader/documents/article.h"
 #include "reader/documents/menu.h"
 #include "reader/graphics/pcx.h"
-#include "reader/text/test_scene.h"
+#include "reader/text/scene_test_support.h"
 
 namespace reader {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/library.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "platform/machine.h"
 #include "reader/graphics/display.h"
 #include "reader/graphics/pcx.h"

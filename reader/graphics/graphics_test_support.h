@@ -12,7 +12,7 @@
 
 #include "platform/devices/vga.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "platform/machine.h"
 #include "reader/graphics/display.h"
 

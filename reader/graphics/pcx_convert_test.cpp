@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/library.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "reader/graphics/graphics_test_support.h"
 #include "reader/graphics/pcx.h"
 

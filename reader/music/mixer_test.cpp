@@ -7,7 +7,7 @@
 #include "platform/bios/system_bios.h"
 #include "platform/devices/keyboard_controller.h"
 #include "platform/devices/sound.h"
-#include "reader/music/music_test_rig.h"
+#include "reader/music/music_test_support.h"
 #include "reader/music/tables.h"
 
 namespace reader {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "reader/music/music_test_rig.h"
+#include "reader/music/music_test_support.h"
 #include "tools/lib/library_writer.h"
 
 namespace reader {

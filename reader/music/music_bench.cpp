@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/library.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "platform/machine.h"
 #include "reader/music/music_player.h"
 #include "tools/lib/module_fixtures.h"

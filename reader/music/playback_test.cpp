@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/devices/audio_sink.h"
-#include "reader/music/music_test_rig.h"
+#include "reader/music/music_test_support.h"
 
 namespace reader {
 namespace {

@@ -2,7 +2,7 @@
 // breaks and jumps, and the song looping at its end.
 #include <gtest/gtest.h>
 
-#include "reader/music/music_test_rig.h"
+#include "reader/music/music_test_support.h"
 #include "reader/music/tables.h"
 
 namespace reader {

@@ -7,7 +7,7 @@
 #include "reader/documents/article.h"
 #include "reader/graphics/pointer.h"
 #include "reader/text/glyph_table.h"
-#include "reader/text/test_scene.h"
+#include "reader/text/scene_test_support.h"
 
 namespace reader {
 namespace {

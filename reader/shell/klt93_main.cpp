@@ -4,7 +4,7 @@
 #include "reader/shell/reader.h"
 
 int main(int argc, char** argv) {
-  platform::ProgramInfo info;
+  hosts::ProgramInfo info;
   info.name = "klt93";
   info.summary = "The KLT disk magazine reader (800x600, 256 colours, mouse only).";
   info.details =
@@ -18,10 +18,10 @@ int main(int argc, char** argv) {
       "  4    KLT.CFG cannot be opened (run the installer)\n"
       "  100  KLT.CFG is shorter than one record, or another read came up short\n"
       "  201  range check, 203 heap exhausted, 215 arithmetic overflow (run-time errors)";
-  info.default_host = platform::HostKind::Sdl;
+  info.default_host = hosts::HostKind::Sdl;
   hosts::HostSettings settings;
   settings.window_title = "KLT93";
-  settings.window_title_for = [](const platform::LaunchOptions& options) {
+  settings.window_title_for = [](const hosts::LaunchOptions& options) {
     std::string magazine = reader::MagazineTitle(options);  // the title bar names the issue
     return magazine.empty() ? std::string("KLT93") : "KLT93 - " + magazine;
   };

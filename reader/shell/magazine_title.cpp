@@ -13,7 +13,7 @@
 #include "reader/text/glyph_table.h"
 
 namespace reader {
-std::string MagazineTitle(const platform::LaunchOptions& options) {
+std::string MagazineTitle(const platform::MachineOptions& options) {
   try {
     platform::Machine machine(options.profile);
     platform::Dos& dos = machine.dos();

@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "tools/lib/content_fixtures.h"
 #include "tools/lib/library_writer.h"
 
 namespace reader {
 namespace {
 
-platform::LaunchOptions OnFolder(const platform::TempFolder& folder) {
-  platform::LaunchOptions options;
+platform::MachineOptions OnFolder(const platform::TempFolder& folder) {
+  platform::MachineOptions options;
   options.mounts.push_back({'C', {folder.path().string()}});
   return options;
 }

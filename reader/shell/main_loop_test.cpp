@@ -8,7 +8,7 @@
 
 #include "platform/devices/vga.h"
 #include "reader/shell/main_screen.h"
-#include "reader/shell/reader_session.h"
+#include "reader/shell/reader_session_test_support.h"
 
 namespace reader {
 namespace {

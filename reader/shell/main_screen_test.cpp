@@ -8,7 +8,7 @@
 #include "platform/devices/vga.h"
 #include "reader/documents/title.h"
 #include "reader/shell/info_panel.h"
-#include "reader/shell/reader_session.h"
+#include "reader/shell/reader_session_test_support.h"
 
 namespace reader {
 namespace {

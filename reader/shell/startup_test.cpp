@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "platform/machine.h"
 #include "reader/shell/reader.h"
 #include "tools/lib/library_writer.h"

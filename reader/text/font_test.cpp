@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "reader/text/glyph_table.h"
-#include "reader/text/test_scene.h"
+#include "reader/text/scene_test_support.h"
 
 namespace reader {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "hosts/common/png.h"
+#include "hosts/captures/png.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -68,10 +68,10 @@ void TestScreen(platform::Machine& machine) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::ProgramInfo info;
+  hosts::ProgramInfo info;
   info.name = "klt-testscreen";
   info.summary = "A test screen: background, rectangles and the pointer; a click ends it.";
   info.details = "Exit codes: 0 after a click, 1 without a VESA BIOS.";
-  info.default_host = platform::HostKind::Sdl;
+  info.default_host = hosts::HostKind::Sdl;
   return hosts::RunProgram(argc, argv, info, TestScreen);
 }

@@ -5,12 +5,12 @@
 #include "reader/documents/article.h"
 #include "reader/documents/menu.h"
 #include "reader/graphics/pcx.h"
-#include "reader/text/test_scene.h"
+#include "reader/text/scene_test_support.h"
 #include "tools/klt-make/bitmap_font.h"
 #include "tools/klt-make/charset.h"
 #include "tools/klt-make/documents.h"
 #include "tools/klt-make/picture.h"
-#include "tools/klt-make/test_support.h"
+#include "tools/klt-make/klt_make_test_support.h"
 
 namespace tools::make {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "reader/text/font.h"
-#include "reader/text/test_scene.h"
+#include "reader/text/scene_test_support.h"
 #include "tools/klt-make/bitmap_font.h"
-#include "tools/klt-make/test_support.h"
+#include "tools/klt-make/klt_make_test_support.h"
 
 namespace tools::make {
 namespace {

@@ -7,7 +7,7 @@
 #include "tools/klt-make/magazine.h"
 #include "tools/klt-make/picture.h"
 #include "tools/klt-make/preview.h"
-#include "tools/klt-make/test_support.h"
+#include "tools/klt-make/klt_make_test_support.h"
 #include "tools/lib/library_writer.h"
 
 namespace tools::make {

@@ -4,11 +4,11 @@
 
 #include <set>
 
-#include "reader/music/music_test_rig.h"
+#include "reader/music/music_test_support.h"
 #include "tools/klt-make/instruments.h"
 #include "tools/klt-make/magazine.h"
 #include "tools/klt-make/module.h"
-#include "tools/klt-make/test_support.h"
+#include "tools/klt-make/klt_make_test_support.h"
 #include "tools/lib/library_writer.h"
 
 namespace tools::make {

@@ -6,10 +6,10 @@
 
 #include "reader/graphics/image_button.h"
 #include "reader/graphics/pcx.h"
-#include "reader/text/test_scene.h"
+#include "reader/text/scene_test_support.h"
 #include "tools/klt-make/magazine.h"
 #include "tools/klt-make/picture.h"
-#include "tools/klt-make/test_support.h"
+#include "tools/klt-make/klt_make_test_support.h"
 
 namespace tools::make {
 namespace {

@@ -9,7 +9,7 @@
 #include "tools/klt-make/magazine.h"
 #include "tools/klt-make/module.h"
 #include "tools/klt-make/picture.h"
-#include "tools/klt-make/test_support.h"
+#include "tools/klt-make/klt_make_test_support.h"
 
 namespace tools::make {
 namespace {

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 
 namespace tools {
 namespace {

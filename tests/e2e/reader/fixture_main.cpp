@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/shell/test_magazine.h"
+#include "reader/shell/magazine_test_support.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "klt93_run.h"
 #include "platform/devices/audio_sink.h"
-#include "platform/dos/temp_folder.h"
-#include "reader/shell/test_magazine.h"
+#include "platform/dos/temp_folder_test_support.h"
+#include "reader/shell/magazine_test_support.h"
 
 namespace {
 
