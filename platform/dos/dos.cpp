@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <system_error>
 
 #include "platform/dos/drives.h"
@@ -23,6 +24,9 @@ struct DosFile::Impl {
   int fd = -1;
   bool can_read = false;
   bool can_write = false;
+  // A lower file of an overlay, opened for writing: read in place until the first write
+  // copies it up (so an untouched magazine never leaves a stale copy in the overlay).
+  std::optional<ResolvedPath> copy_up;
   Impl(int descriptor, bool read, bool write) : fd(descriptor), can_read(read), can_write(write) {}
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -74,6 +78,37 @@ int OpenPlainFile(const fs::path& p, int flags) {
   return fd;
 }
 
+// The same for a resolved path: a file that only the lower folder of an overlay holds is
+// written through its copy, so only its own attribute counts.
+bool HostReadOnly(const ResolvedPath& r) {
+  if (!r.lower_only) return HostReadOnly(r.host);
+  std::error_code ec;
+  fs::perms perms = fs::status(r.host, ec).permissions();
+  return ec || (perms & fs::perms::owner_write) == fs::perms::none;
+}
+
+// Copies a lower file up into its overlay, keeping the offset of the open descriptor.
+bool CopyUp(int& descriptor, std::optional<ResolvedPath>& copy_up) {
+  const ResolvedPath& r = *copy_up;
+  if (!PrepareUpper(r)) return false;
+  off_t at = ::lseek(descriptor, 0, SEEK_CUR);
+  std::error_code ec;
+  if (at < 0 || !fs::copy_file(r.host, r.upper, fs::copy_options::overwrite_existing, ec) || ec)
+    return false;
+  fs::permissions(r.upper, fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::add, ec);
+  int fd = OpenPlainFile(r.upper, O_RDWR);
+  if (fd < 0) return false;
+  if (::lseek(fd, at, SEEK_SET) < 0) {
+    ::close(fd);
+    return false;
+  }
+  ::close(descriptor);
+  descriptor = fd;
+  copy_up.reset();
+  return true;
+}
+
 }  // namespace
 
 struct Dos::Impl {
@@ -105,6 +140,9 @@ void Dos::Mount(char drive, std::vector<fs::path> folders) {
   impl_->drives.Mount(drive, std::move(folders));
 }
 bool Dos::InsertDisk(char drive, int disk) { return impl_->drives.InsertDisk(drive, disk); }
+bool Dos::SetOverlay(char drive, int disk, const fs::path& overlay) {
+  return impl_->drives.SetOverlay(drive, disk, overlay);
+}
 void Dos::SetCurrentDrive(char drive) { impl_->drives.SetCurrentDrive(drive); }
 char Dos::current_drive() const { return impl_->drives.current_drive(); }
 int Dos::ChDir(std::string_view path) { return impl_->drives.ChDir(path); }
@@ -139,11 +177,12 @@ int Dos::Reset(DosFile& file, std::string_view path, uint16_t record_size) {
   ResolvedPath r = impl_->drives.Resolve(path);
   if (int e = ExistingFileError(r)) return e;
   bool want_write = file_mode != 0;
-  if (want_write && HostReadOnly(r.host)) return dos_error::kAccessDenied;
-  int flags = file_mode == 0 ? O_RDONLY : file_mode == 1 ? O_WRONLY : O_RDWR;
+  if (want_write && HostReadOnly(r)) return dos_error::kAccessDenied;
+  int flags = file_mode == 0 || r.lower_only ? O_RDONLY : file_mode == 1 ? O_WRONLY : O_RDWR;
   int fd = OpenPlainFile(r.host, flags);
   if (fd < 0) return ErrnoToDos(errno);
   file.impl_ = std::make_unique<DosFile::Impl>(fd, file_mode != 1, want_write);
+  if (want_write && r.lower_only) file.impl_->copy_up = r;
   file.record_size_ = record_size;
   return 0;
 }
@@ -155,8 +194,9 @@ int Dos::Rewrite(DosFile& file, std::string_view path, uint16_t record_size) {
   if (r.error) return r.error == dos_error::kInvalidDrive ? dos_error::kPathNotFound : r.error;
   if (!r.parent_exists) return dos_error::kPathNotFound;
   if (r.components.empty() || r.is_directory || r.other_object) return dos_error::kAccessDenied;
-  if (r.exists && HostReadOnly(r.host)) return dos_error::kAccessDenied;
-  int fd = OpenPlainFile(r.host, O_RDWR | O_CREAT | O_TRUNC);
+  if (r.exists && HostReadOnly(r)) return dos_error::kAccessDenied;
+  if (!PrepareUpper(r)) return dos_error::kAccessDenied;
+  int fd = OpenPlainFile(r.overlaid ? r.upper : r.host, O_RDWR | O_CREAT | O_TRUNC);
   if (fd < 0) return errno == ENOENT ? dos_error::kAccessDenied : ErrnoToDos(errno);
   file.impl_ = std::make_unique<DosFile::Impl>(fd, true, true);
   file.record_size_ = record_size;
@@ -193,6 +233,7 @@ void Dos::BlockWrite(DosFile& file, std::span<const uint8_t> buffer, uint16_t co
   if (!file.impl_->can_write) RunError(dos_error::kAccessDenied);
   const size_t rs = file.record_size_;
   size_t want = std::min<size_t>(count, buffer.size() / rs) * rs;
+  if (want > 0 && file.impl_->copy_up && !CopyUp(file.impl_->fd, file.impl_->copy_up)) RunError(dos_error::kDiskWrite);
   size_t done = 0;
   while (done < want) {
     ssize_t n = ::write(file.impl_->fd, buffer.data() + done, want - done);
@@ -236,9 +277,15 @@ void Dos::Close(DosFile& file) {
 int Dos::Erase(std::string_view path) {
   ResolvedPath r = impl_->drives.Resolve(path);
   if (int e = ExistingFileError(r)) return e;
-  if (HostReadOnly(r.host)) return dos_error::kAccessDenied;
+  if (HostReadOnly(r)) return dos_error::kAccessDenied;
   std::error_code ec;
-  if (!fs::remove(r.host, ec) || ec) return dos_error::kAccessDenied;
+  if (!r.lower_only && (!fs::remove(r.host, ec) || ec)) return dos_error::kAccessDenied;
+  if (!r.overlaid) return 0;
+  // A lower file of the same name still shows: hide it with a marker.
+  ResolvedPath below = impl_->drives.Resolve(path);
+  if (below.error || !below.exists) return 0;
+  fs::create_directories(below.erased.parent_path(), ec);
+  if (ec || !std::ofstream(below.erased)) return dos_error::kAccessDenied;
   return 0;
 }
 

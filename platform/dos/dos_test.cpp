@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -229,6 +232,122 @@ TEST_F(PathTest, FloppyDriveHasSeveralDisks) {
   EXPECT_FALSE(dos().InsertDisk('A', 3));
   EXPECT_FALSE(dos().InsertDisk('A', 0));
   EXPECT_FALSE(dos().InsertDisk('B', 1));
+}
+
+// --- Overlays ------------------------------------------------------------------------------
+
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Every file below a folder with its contents, to show that a folder stayed as it was.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = e.path().lexically_relative(root).string();
+    if (e.is_directory()) {
+      files[rel + "/"] = "";
+    } else {
+      std::ifstream in(e.path(), std::ios::binary);
+      files[rel] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return files;
+}
+
+// C: on a magazine folder with an overlay over it.
+struct OverlayTest : DosFixture {
+  TempFolder overlay;
+  void SetUp() override {
+    folder.Write("KLT.LIB", "library");
+    folder.Write("Sub/Notes.Txt", "notes");
+    folder.Write("LOCKED.DAT", "locked");
+    folder.MakeReadOnly("LOCKED.DAT");
+    ASSERT_TRUE(dos().SetOverlay('C', 1, overlay.path()));
+  }
+  std::string ReadAll(std::string_view path) {
+    DosFile f;
+    dos().file_mode = 0;
+    EXPECT_EQ(dos().Reset(f, path, 1), 0) << path;
+    dos().file_mode = 2;
+    if (!f.is_open()) return "";
+    std::string s(dos().FileSize(f), '\0');
+    dos().BlockRead(f, std::span(reinterpret_cast<uint8_t*>(s.data()), s.size()), uint16_t(s.size()));
+    dos().Close(f);
+    return s;
+  }
+  void WriteAt(std::string_view path, uint32_t at, std::string_view text) {
+    DosFile f;
+    ASSERT_EQ(dos().Reset(f, path, 1), 0) << path;
+    dos().Seek(f, at);
+    dos().BlockWrite(f, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                     uint16_t(text.size()));
+    dos().Close(f);
+  }
+};
+
+TEST_F(OverlayTest, WritesLandInTheOverlayAndNeverReachTheFolder) {
+  auto before = Snapshot(folder.path());
+  DosFile f;
+  // Opened for read/write but only read: nothing is copied.
+  ASSERT_EQ(dos().Reset(f, "klt.lib", 1), 0);
+  dos().Close(f);
+  EXPECT_TRUE(Snapshot(overlay.path()).empty());
+
+  WriteAt("KLT.LIB", 3, "RAR");  // the first write copies the file up, keeping the offset
+  WriteAt("SUB\\NOTES.TXT", 0, "N");
+  ASSERT_EQ(dos().Rewrite(f, "SUB\\NEW.DAT", 1), 0);
+  dos().Close(f);
+  EXPECT_EQ(dos().MkDir("SAVES"), 0);
+  ASSERT_EQ(dos().Rewrite(f, "SAVES\\ONE", 1), 0);
+  dos().Close(f);
+
+  EXPECT_EQ(ReadAll("KLT.LIB"), "libRARy");
+  EXPECT_EQ(ReadAll("sub\\notes.txt"), "Notes");
+  EXPECT_EQ(ReadAll("SAVES\\ONE"), "");
+  EXPECT_EQ(dos().ChDir("SAVES"), 0);
+  EXPECT_EQ(Snapshot(folder.path()), before);
+  // The copies keep the folder's spelling of the names they shadow.
+  EXPECT_EQ(Text(overlay.Read("files/KLT.LIB")), "libRARy");
+  EXPECT_EQ(Text(overlay.Read("files/Sub/Notes.Txt")), "Notes");
+  EXPECT_TRUE(fs::exists(overlay / "files/Sub/NEW.DAT"));
+}
+
+TEST_F(OverlayTest, ErasedFilesStayInTheFolderButAreGoneForTheProgram) {
+  auto before = Snapshot(folder.path());
+  EXPECT_EQ(dos().Erase("KLT.LIB"), 0);
+  DosFile f;
+  EXPECT_EQ(dos().Reset(f, "KLT.LIB", 1), dos_error::kFileNotFound);
+  EXPECT_EQ(dos().Erase("KLT.LIB"), dos_error::kFileNotFound);
+  WriteAt("SUB\\NOTES.TXT", 0, "X");  // a copied-up file erased hides the lower one too
+  EXPECT_EQ(dos().Erase("SUB\\NOTES.TXT"), 0);
+  EXPECT_EQ(dos().Reset(f, "SUB\\NOTES.TXT", 1), dos_error::kFileNotFound);
+  ASSERT_EQ(dos().Rewrite(f, "KLT.LIB", 1), 0);  // made anew
+  dos().Close(f);
+  EXPECT_EQ(ReadAll("KLT.LIB"), "");
+  EXPECT_EQ(Snapshot(folder.path()), before);
+}
+
+TEST_F(OverlayTest, AFilesOwnReadOnlyAttributeStillHolds) {
+  DosFile f;
+  EXPECT_EQ(dos().Reset(f, "LOCKED.DAT", 1), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().Rewrite(f, "LOCKED.DAT", 1), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().Erase("LOCKED.DAT"), dos_error::kAccessDenied);
+  EXPECT_EQ(ReadAll("LOCKED.DAT"), "locked");
+  EXPECT_TRUE(Snapshot(overlay.path()).empty());
+}
+
+TEST_F(OverlayTest, TheOverlaysOwnFoldersAndPathsOutsideStayHidden) {
+  WriteAt("KLT.LIB", 0, "L");
+  EXPECT_EQ(dos().Erase("SUB\\NOTES.TXT"), 0);
+  TempFolder outside;
+  outside.Write("SECRET", "s");
+  fs::create_symlink(outside / "SECRET", overlay / "files" / "OUT.LNK");
+  DosFile f;
+  EXPECT_EQ(dos().Reset(f, "FILES\\KLT.LIB", 1), dos_error::kPathNotFound);
+  EXPECT_EQ(dos().ChDir("ERASED"), dos_error::kPathNotFound);
+  EXPECT_EQ(dos().Reset(f, "OUT.LNK", 1), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().Reset(f, "..\\KLT.LIB", 1), dos_error::kPathNotFound);
+  EXPECT_FALSE(dos().SetOverlay('C', 2, overlay.path()));
+  EXPECT_FALSE(dos().SetOverlay('Q', 1, overlay.path()));
 }
 
 // --- Files ---------------------------------------------------------------------------------

@@ -80,16 +80,44 @@ const Drives::Drive* Drives::Find(char drive) const {
   return const_cast<Drives*>(this)->Find(drive);
 }
 
+namespace {
+
+fs::path CanonicalFolder(const fs::path& f) {
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(fs::absolute(f, ec), ec);
+  return ec ? fs::absolute(f).lexically_normal() : c;
+}
+
+// An overlay folder holds the upper tree and, beside it, the markers of erased lower files,
+// so that neither is ever visible as a DOS name.
+fs::path UpperRoot(const fs::path& overlay) { return overlay / "files"; }
+fs::path ErasedRoot(const fs::path& overlay) { return overlay / "erased"; }
+
+}  // namespace
+
 void Drives::Mount(char drive, std::vector<fs::path> folders) {
   char d = Upper(drive);
   if (d < 'A' || d > 'Z') return;
   Drive& slot = drives_[size_t(d - 'A')];
   slot = Drive{};
-  for (const fs::path& f : folders) {
-    std::error_code ec;
-    fs::path c = fs::weakly_canonical(fs::absolute(f, ec), ec);
-    slot.disks.push_back(ec ? fs::absolute(f).lexically_normal() : c);
-  }
+  for (const fs::path& f : folders) slot.disks.push_back(CanonicalFolder(f));
+  slot.overlays.resize(slot.disks.size());
+}
+
+bool Drives::SetOverlay(char drive, int disk, const fs::path& overlay) {
+  Drive* d = Find(drive);
+  if (!d || disk < 1 || size_t(disk) > d->disks.size()) return false;
+  d->overlays[size_t(disk - 1)] = overlay.empty() ? fs::path() : CanonicalFolder(overlay);
+  return true;
+}
+
+bool PrepareUpper(const ResolvedPath& r) {
+  if (!r.overlaid) return true;
+  std::error_code ec;
+  fs::create_directories(r.upper.parent_path(), ec);
+  if (ec) return false;
+  fs::remove(r.erased, ec);
+  return true;
 }
 
 bool Drives::InsertDisk(char drive, int disk) {
@@ -145,28 +173,74 @@ ResolvedPath Drives::Resolve(std::string_view path) const {
   }
 
   const fs::path& root = d->disks[size_t(d->disk)];
+  const fs::path& overlay = d->overlays[size_t(d->disk)];
   r.host = root;
   r.parent_exists = true;
   r.exists = true;
   r.is_directory = true;
   std::error_code ec;
+  if (overlay.empty()) {
+    for (size_t i = 0; i < r.components.size(); ++i) {
+      bool last = i + 1 == r.components.size();
+      std::optional<std::string> found;
+      if (r.exists && r.is_directory) found = FindEntry(r.host, r.components[i]);
+      if (!last) r.parent_exists = r.parent_exists && found.has_value();
+      r.host /= found ? *found : r.components[i];
+      if (found && !LinkStaysInside(root, r.host)) {
+        r.error = last ? dos_error::kAccessDenied : dos_error::kPathNotFound;
+        return r;
+      }
+      // Only plain files and folders exist for DOS: a FIFO, socket or device would block or
+      // never end when read, so it counts as not found.
+      const fs::file_status st = found ? fs::status(r.host, ec) : fs::file_status{};
+      r.is_directory = found && fs::is_directory(st);
+      r.exists = r.is_directory || (found && fs::is_regular_file(st));
+      r.other_object = found && !r.exists;
+      if (!last && found && !r.is_directory) r.parent_exists = false;
+    }
+    return r;
+  }
+
+  // Both trees are walked side by side; an upper entry hides the lower one, and a marker
+  // hides a lower file the program erased.
+  r.overlaid = true;
+  const fs::path upper_root = UpperRoot(overlay);
+  fs::path lower = root;
+  r.upper = upper_root;
+  r.erased = ErasedRoot(overlay);
+  bool upper_dir = fs::is_directory(upper_root, ec), lower_dir = true;
+  bool in_upper = false, in_lower = false;
   for (size_t i = 0; i < r.components.size(); ++i) {
     bool last = i + 1 == r.components.size();
-    std::optional<std::string> found;
-    if (r.exists && r.is_directory) found = FindEntry(r.host, r.components[i]);
-    if (!last) r.parent_exists = r.parent_exists && found.has_value();
-    r.host /= found ? *found : r.components[i];
-    if (found && !LinkStaysInside(root, r.host)) {
+    const std::string& name = r.components[i];
+    r.erased /= name;
+    std::optional<std::string> up, low;
+    if (upper_dir) up = FindEntry(r.upper, name);
+    if (lower_dir) low = FindEntry(lower, name);
+    if (low && !up && fs::exists(r.erased, ec)) low.reset();
+    r.upper /= up ? *up : low ? *low : name;
+    lower /= low ? *low : name;
+    if ((up && !LinkStaysInside(upper_root, r.upper)) || (low && !LinkStaysInside(root, lower))) {
       r.error = last ? dos_error::kAccessDenied : dos_error::kPathNotFound;
       return r;
     }
-    // Only plain files and folders exist for DOS: a FIFO, socket or device would block or
-    // never end when read, so it counts as not found.
-    const fs::file_status st = found ? fs::status(r.host, ec) : fs::file_status{};
-    r.is_directory = found && fs::is_directory(st);
-    r.exists = r.is_directory || (found && fs::is_regular_file(st));
-    r.other_object = found && !r.exists;
-    if (!last && found && !r.is_directory) r.parent_exists = false;
+    // As above, only plain files and folders count. An upper folder merges with a lower
+    // one; anything else in the upper tree hides the lower entry.
+    const fs::file_status su = up ? fs::status(r.upper, ec) : fs::file_status{};
+    const fs::file_status sl = low ? fs::status(lower, ec) : fs::file_status{};
+    bool up_dir = up && fs::is_directory(su), low_dir = low && fs::is_directory(sl);
+    in_upper = up_dir || (up && fs::is_regular_file(su));
+    in_lower = (low_dir || (low && fs::is_regular_file(sl))) && (!up || (up_dir && low_dir));
+    upper_dir = up_dir;
+    lower_dir = in_lower && low_dir;
+    r.other_object = up ? !in_upper : (low && !in_lower);
+    r.exists = in_upper || in_lower;
+    r.is_directory = in_upper ? up_dir : low_dir;
+    if (!last) r.parent_exists = r.parent_exists && r.exists && r.is_directory;
+  }
+  if (!r.components.empty()) {
+    r.host = in_upper || !in_lower ? r.upper : lower;
+    r.lower_only = in_lower && !in_upper;
   }
   return r;
 }
@@ -188,6 +262,7 @@ int Drives::MkDir(std::string_view path) {
   if (r.components.empty() || !r.parent_exists) return dos_error::kPathNotFound;
   if (r.exists) return dos_error::kAccessDenied;
   std::error_code ec;
+  if (!PrepareUpper(r)) return dos_error::kAccessDenied;
   if (!fs::create_directory(r.host, ec) || ec) return dos_error::kAccessDenied;
   return 0;
 }

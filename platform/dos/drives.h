@@ -20,7 +20,18 @@ struct ResolvedPath {
   bool parent_exists = false;  // every folder above the last component exists
   bool is_directory = false;
   bool other_object = false;   // the host holds something there that is no file or folder
+  // On a drive with an overlay: `host` is the upper copy when there is one, else the lower
+  // file; a new name lies in the upper tree. `lower_only` says the last component exists
+  // only below, so a write must copy it up to `upper` first.
+  bool overlaid = false;
+  bool lower_only = false;
+  std::filesystem::path upper;   // where the last component lives (or would) in the overlay
+  std::filesystem::path erased;  // the marker that hides a lower file the program erased
 };
+
+// Makes room in the overlay for the path's last component: its folders above in the upper
+// tree, and no marker hiding it. False when a folder cannot be made.
+bool PrepareUpper(const ResolvedPath& r);
 
 class Drives {
  public:
@@ -28,6 +39,10 @@ class Drives {
   explicit Drives(const std::filesystem::path& working_dir);
 
   void Mount(char drive, std::vector<std::filesystem::path> folders);
+  // Puts a copy-on-write overlay over disk `disk` (1-based) of `drive`: reads see the
+  // overlay's files over the folder's, writes, new files and erasures land in `overlay`
+  // (made when first needed) and never reach the folder. False when there is no such disk.
+  bool SetOverlay(char drive, int disk, const std::filesystem::path& overlay);
   bool InsertDisk(char drive, int disk);
   bool IsMounted(char drive) const;
   void SetCurrentDrive(char drive);
@@ -45,6 +60,7 @@ class Drives {
  private:
   struct Drive {
     std::vector<std::filesystem::path> disks;  // canonical host folders
+    std::vector<std::filesystem::path> overlays;  // per disk; empty = none
     int disk = 0;                              // index of the disk that is in
     std::vector<std::string> cwd;              // current directory below the root
   };
