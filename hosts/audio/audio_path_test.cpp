@@ -65,32 +65,113 @@ TEST(LevelResampler, ATonePassesAtTheDeviceRateWithItsFrequencyAndVolume) {
   for (size_t i = 44100 / 2; i + 1 < full.size(); ++i)
     if ((full[i] < 0) != (full[i + 1] < 0)) ++crossings;
   EXPECT_NEAR(crossings, 0.4 * 1000, 4);
-  float peak = 0;
-  for (size_t i = 44100 / 2; i < full.size(); ++i) peak = std::max(peak, std::fabs(full[i]));
-  EXPECT_NEAR(peak, 0.5f, 0.05f);  // 64 of 128 either side of the middle
-  for (size_t i = 0; i < full.size(); ++i) ASSERT_NEAR(half[i], full[i] / 2, 1e-6f);
+  double power = 0;
+  for (size_t i = 44100 / 2; i < full.size(); ++i) power += double(full[i]) * full[i];
+  EXPECT_NEAR(std::sqrt(power / double(full.size() - 44100 / 2)), 0.5, 0.02);  // 64 of 128
+  for (size_t i = 44100 / 2; i < full.size(); ++i) ASSERT_NEAR(half[i], full[i] / 2, 1e-6f);
 }
 
-TEST(LevelResampler, AnUnderrunFadesToSilenceAndNeverReplaysOldLevels) {
+// Amplitude of `f` Hz in `out` (device rate `rate`), by a Hann-windowed single-bin DFT.
+double Amplitude(const std::vector<float>& out, size_t from, double rate, double f) {
+  double re = 0, im = 0, wsum = 0;
+  size_t n = out.size() - from;
+  for (size_t i = 0; i < n; ++i) {
+    double w = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n));
+    double a = 2 * M_PI * f * double(i) / rate;
+    re += w * out[from + i] * std::cos(a);
+    im -= w * out[from + i] * std::sin(a);
+    wsum += w;
+  }
+  return 2 * std::hypot(re, im) / wsum;
+}
+
+std::vector<float> RenderLevels(const std::vector<uint8_t>& levels, int device_rate,
+                                size_t samples) {
+  LevelRing ring(levels.size() + 1);
+  ring.Push(levels);
+  LevelResampler resampler(platform::AudioSink::kRateHz, device_rate, 100);
+  std::vector<float> out(samples);
+  resampler.Render(out, ring);
+  return out;
+}
+
+TEST(LevelResampler, KeepsTheHoldingDacsResponseAndAddsNoAliasing) {
+  // A 3 kHz sine of 100 levels either side of the middle, for 1.2 s.
+  const double src = platform::AudioSink::kRateHz;
+  std::vector<uint8_t> levels(size_t(src * 1.2));
+  for (size_t i = 0; i < levels.size(); ++i)
+    levels[i] = uint8_t(std::lround(128 + 100 * std::sin(2 * M_PI * 3000 * double(i) / src)));
+  for (int device : {48000, 44100}) {
+    std::vector<float> out = RenderLevels(levels, device, size_t(device));
+    size_t from = size_t(device / 5);
+    auto db = [&](double f) { return 20 * std::log10(Amplitude(out, from, device, f) / (100.0 / 128)); };
+    // A DAC holding each level for a period: sin(x)/x at 3000/15909 of the rate, -0.51 dB.
+    double x = M_PI * 3000 / src;
+    double held_db = 20 * std::log10(std::sin(x) / x);
+    EXPECT_NEAR(db(3000), held_db, 0.05) << device;
+    // Its first image, at the rate minus 3 kHz, as the DAC gave it (-13.1 dB).
+    double xi = M_PI * (src - 3000) / src;
+    EXPECT_NEAR(db(src - 3000), 20 * std::log10(std::sin(xi) / xi), 0.3) << device;
+    // The images above the device's half rate are gone, not folded back.
+    double folded = device - (2 * src - 3000);
+    EXPECT_LT(db(folded), -70) << device;
+  }
+}
+
+TEST(LevelResampler, TheIdleLevelsStepAtATunesStartAndEndDoesNotThump) {
+  // Silence (the idle level), a tune around level 30 of 25 levels' swing, silence again.
+  const double src = platform::AudioSink::kRateHz;
+  std::vector<uint8_t> levels(size_t(src * 0.2), 128);
+  for (size_t i = 0; i < size_t(src * 0.5); ++i)
+    levels.push_back(uint8_t(std::lround(30 + 25 * std::sin(2 * M_PI * 440 * double(i) / src))));
+  levels.resize(levels.size() + size_t(src * 0.3), 128);
+  std::vector<float> out = RenderLevels(levels, 48000, 48000);
+  float peak = 0;
+  for (float v : out) peak = std::max(peak, std::fabs(v));
+  EXPECT_LT(peak, 0.25f);  // the tune's own swing is 25 / 128 = 0.2; the step alone was 0.76
+  EXPECT_LT(std::fabs(out.back()), 1e-3f);  // and the end is silence again
+}
+
+TEST(LevelResampler, AnUnderrunHoldsTheLastSampleAndGoesOnFromThere) {
   LevelRing ring(1 << 12);
   std::vector<uint8_t> tone(800);
-  for (size_t i = 0; i < tone.size(); ++i) tone[i] = (i / 8) % 2 ? 200 : 56;
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = uint8_t(128 + 60 * std::sin(double(i) / 5));
   ring.Push(tone);
   LevelResampler resampler(platform::AudioSink::kRateHz, 48000, 100);
-  std::vector<float> out(48000 / 2);  // 0.5 s: far more than the ring holds
+  std::vector<float> out(48000 / 10);  // 0.1 s: more than the ring holds
   resampler.Render(out, ring);
-  EXPECT_GT(resampler.underruns(), 7000u);
-  // After the last level the output decays monotonically towards 0, without new swings.
-  size_t end = size_t(800 * 48000 / platform::AudioSink::kRateHz) + 4;
-  for (size_t i = end + 1; i < out.size(); ++i)
-    ASSERT_LE(std::fabs(out[i]), std::fabs(out[i - 1]) + 1e-7f);
-  EXPECT_LT(std::fabs(out.back()), 1e-3f);
+  EXPECT_GT(resampler.underruns(), 2000u);
+  float held = out.back();
+  EXPECT_GT(std::fabs(held), 0.01f);
+  for (size_t i = 48000 / 20; i < out.size(); ++i) ASSERT_EQ(out[i], held) << i;
+  // The tune goes on where it stopped: no jump larger than its own steps.
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = uint8_t(128 + 60 * std::sin(double(i + 800) / 5));
+  ring.Push(tone);
+  std::vector<float> more(48000 / 100);
+  resampler.Render(more, ring);
+  float largest = 0;
+  for (size_t i = 1; i < 48000 / 20; ++i) largest = std::max(largest, std::fabs(out[i] - out[i - 1]));
+  EXPECT_LE(std::fabs(more[0] - held), largest);
   // Before any level arrives, nothing counts as an underrun.
   LevelRing empty(16);
   LevelResampler waiting(platform::AudioSink::kRateHz, 48000, 100);
   waiting.Render(out, empty);
   EXPECT_EQ(waiting.underruns(), 0u);
   EXPECT_EQ(out.back(), 0.0f);
+}
+
+TEST(LevelResampler, AVolumeChangeGlidesWithoutAClick) {
+  LevelRing ring(1 << 16);
+  std::vector<uint8_t> tone(16000);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = uint8_t(128 + 60 * std::sin(double(i) / 5));
+  ring.Push(tone);
+  LevelResampler resampler(platform::AudioSink::kRateHz, 48000, 100);
+  std::vector<float> before(4800), after(4800);
+  resampler.Render(before, ring);
+  resampler.SetVolume(0);  // mute
+  resampler.Render(after, ring);
+  EXPECT_LT(std::fabs(after[0] - before.back()), 0.1f);
+  EXPECT_LT(std::fabs(after.back()), 1e-6f);
 }
 
 TEST(Pacer, WithAudioVirtualTimeRunsAheadOfTheDeviceByTheLatencyOnly) {
