@@ -38,8 +38,12 @@ SdlHost::SdlHost(platform::Machine& machine, const HostSetup& setup)
       wall_start_(std::chrono::steady_clock::now()),
       frame_(size_t(kScreenWidth) * kScreenHeight) {
   const auto& options = setup.options;
-  video_ = std::make_unique<SdlVideo>(setup.title, std::max(1, options.scale),
-                                      options.integer_scaling, options.fullscreen);
+  WindowSettings window;
+  window.scale = options.scale;
+  window.integer_scaling = options.integer_scaling;
+  window.fullscreen = options.fullscreen;
+  window.program = name_;
+  video_ = std::make_unique<SdlVideo>(setup.title, window);
   wake_event_ = SDL_RegisterEvents(1);
   if (!options.no_audio) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -255,9 +259,7 @@ void SdlHost::MouseMoved(platform::Machine& machine, const SDL_MouseMotionEvent&
     io.MoveMouseBy(motion.xrel, motion.yrel);
     return;
   }
-  // The renderer's logical size makes these 800x600 screen pixels.
-  int x = std::clamp(motion.x, 0, kScreenWidth - 1);
-  int y = std::clamp(motion.y, 0, kScreenHeight - 1);
+  auto [x, y] = video_->ScreenPixel(motion.x, motion.y);
   if (platform::IsTextMode(io.mode())) {
     x = x * kTextColumns * 8 / kScreenWidth;  // cell x 8
     y = y * kTextRows * 8 / kScreenHeight;
