@@ -111,6 +111,7 @@ uint64_t SdlHost::Target(platform::Machine& machine) {
 void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) {
   platform::HostIo io(machine);
   Pump(machine, 0);
+  if (kind == platform::WaitKind::InputPoll) DeliverPointerQueue(machine);
   if (player_) {
     if (kind == platform::WaitKind::InputPoll)
       player_->OnInputPoll(machine);
@@ -218,7 +219,8 @@ void SdlHost::Handle(platform::Machine& machine, const SDL_Event& event) {
         button = platform::MouseButton::Middle;
       else
         break;
-      io.SetMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN);
+      QueuePointer(machine, {PointerInput::Kind::Button, int(button),
+                             event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0});
       break;
     }
     default:
@@ -256,7 +258,7 @@ void SdlHost::Key(platform::Machine& machine, const SDL_KeyboardEvent& key) {
 void SdlHost::MouseMoved(platform::Machine& machine, const SDL_MouseMotionEvent& motion) {
   platform::HostIo io(machine);
   if (relative_mouse_) {
-    io.MoveMouseBy(motion.xrel, motion.yrel);
+    QueuePointer(machine, {PointerInput::Kind::Mickeys, motion.xrel, motion.yrel});
     return;
   }
   auto [x, y] = video_->ScreenPixel(motion.x, motion.y);
@@ -264,7 +266,51 @@ void SdlHost::MouseMoved(platform::Machine& machine, const SDL_MouseMotionEvent&
     x = x * kTextColumns * 8 / kScreenWidth;  // cell x 8
     y = y * kTextRows * 8 / kScreenHeight;
   }
-  io.MoveMouseTo(x, y);
+  QueuePointer(machine, {PointerInput::Kind::Move, x, y});
+}
+
+void SdlHost::QueuePointer(platform::Machine& machine, PointerInput input) {
+  if (buttons_queued_ == 0 && input.kind != PointerInput::Kind::Button) {
+    Deliver(machine, input);
+    return;
+  }
+  if (pointer_count_ == pointer_queue_.size()) {  // a flood: give the oldest now
+    const PointerInput& oldest = pointer_queue_[pointer_first_];
+    if (oldest.kind == PointerInput::Kind::Button) --buttons_queued_;
+    Deliver(machine, oldest);
+    pointer_first_ = (pointer_first_ + 1) % pointer_queue_.size();
+    --pointer_count_;
+  }
+  pointer_queue_[(pointer_first_ + pointer_count_) % pointer_queue_.size()] = input;
+  ++pointer_count_;
+  if (input.kind == PointerInput::Kind::Button) ++buttons_queued_;
+}
+
+void SdlHost::DeliverPointerQueue(platform::Machine& machine) {
+  while (pointer_count_ > 0) {
+    PointerInput input = pointer_queue_[pointer_first_];
+    pointer_first_ = (pointer_first_ + 1) % pointer_queue_.size();
+    --pointer_count_;
+    Deliver(machine, input);
+    if (input.kind == PointerInput::Kind::Button) {
+      --buttons_queued_;
+      break;
+    }
+  }
+}
+
+void SdlHost::Deliver(platform::Machine& machine, const PointerInput& input) {
+  switch (input.kind) {
+    case PointerInput::Kind::Move:
+      platform::HostIo(machine).MoveMouseTo(input.a, input.b);
+      break;
+    case PointerInput::Kind::Mickeys:
+      platform::HostIo(machine).MoveMouseBy(input.a, input.b);
+      break;
+    case PointerInput::Kind::Button:
+      platform::HostIo(machine).SetMouseButton(platform::MouseButton(input.a), input.b != 0);
+      break;
+  }
 }
 
 std::pair<int, int> SdlHost::Render(platform::Machine& machine) {

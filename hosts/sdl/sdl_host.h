@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -59,6 +60,16 @@ class SdlHost : public platform::Host {
   void Handle(platform::Machine& machine, const SDL_Event& event);
   void Key(platform::Machine& machine, const SDL_KeyboardEvent& key);
   void MouseMoved(platform::Machine& machine, const SDL_MouseMotionEvent& motion);
+  // Pointer input waits behind a button change that the program has not yet had a poll to
+  // see, so that a press and a release arriving together reach it in two polls.
+  struct PointerInput {
+    enum class Kind : uint8_t { Move, Mickeys, Button } kind;
+    int a = 0, b = 0;  // position or mickeys; for a button: which, and 1 when pressed
+  };
+  void QueuePointer(platform::Machine& machine, PointerInput input);
+  void Deliver(platform::Machine& machine, const PointerInput& input);
+  // At an input poll: what waits, up to and including one button change.
+  void DeliverPointerQueue(platform::Machine& machine);
   void MaybePresent(platform::Machine& machine);
   // Renders the current screen into frame_; returns its width and height.
   std::pair<int, int> Render(platform::Machine& machine);
@@ -86,6 +97,9 @@ class SdlHost : public platform::Host {
   TextScreenState shown_text_;
   bool quit_ = false;
   bool suppress_text_ = false;  // a Ctrl/Alt key gave a BIOS key: drop its text input
+  std::array<PointerInput, 64> pointer_queue_{};
+  size_t pointer_first_ = 0, pointer_count_ = 0;
+  size_t buttons_queued_ = 0;  // button changes in the queue
 
   // Statistics (printed when KLT_HOST_STATS is set).
   bool stats_ = false;

@@ -107,6 +107,37 @@ TEST_F(SdlHostTest, ThePointerMovesTheDriverInScreenPixelsAndCellsTimesEightInTe
   EXPECT_EQ(machine_.mouse().buttons(), 2);
 }
 
+TEST_F(SdlHostTest, APressAndReleaseArrivingTogetherReachTheProgramInTwoPolls) {
+  auto push = [](Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.button = button;
+    }
+    SDL_PushEvent(&e);
+  };
+  // A tap: press, release, a move after it, and a second tap, all before one poll.
+  push(SDL_MOUSEBUTTONDOWN, 0, 0);
+  push(SDL_MOUSEBUTTONUP, 0, 0);
+  push(SDL_MOUSEMOTION, 400, 300);
+  push(SDL_MOUSEBUTTONDOWN, 0, 0, SDL_BUTTON_RIGHT);
+  push(SDL_MOUSEBUTTONUP, 0, 0, SDL_BUTTON_RIGHT);
+  std::vector<int> seen;
+  for (int i = 0; i < 5; ++i) {
+    Poll();
+    seen.push_back(machine_.mouse().buttons());
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 0, 2, 0, 0}));
+  EXPECT_EQ(machine_.mouse().x(), 320);  // the move came after the first release, in order
+  // Moves with no button change waiting go straight through.
+  push(SDL_MOUSEMOTION, 0, 0);
+  Poll();
+  EXPECT_EQ(machine_.mouse().x(), 0);
+}
+
 TEST_F(SdlHostTest, ClosingTheWindowRequestsQuitOnce) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
