@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -18,7 +20,16 @@
 #include "platform/dos/process.h"
 
 namespace hosts {
+
+namespace fs = std::filesystem;
+
 namespace {
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
 
 constexpr int kInternalErrorExit = 70;
 
@@ -126,13 +137,74 @@ class UnavailableHost : public platform::Host {
 };
 
 void SetUpDos(platform::Dos& dos, const hosts::LaunchOptions& options) {
-  for (const auto& [drive, folders] : options.mounts)
+  for (const auto& [drive, folders] : options.mounts) {
     dos.Mount(drive, std::vector<std::filesystem::path>(folders.begin(), folders.end()));
+    for (size_t i = 0; i < folders.size(); ++i)
+      if (auto overlay = OverlayFor(folders[i])) dos.SetOverlay(drive, int(i + 1), *overlay);
+  }
+  bool c_mounted = std::any_of(options.mounts.begin(), options.mounts.end(),
+                               [](const auto& m) { return m.first == 'C'; });
+  if (!c_mounted)
+    if (auto overlay = OverlayFor(DriveFolder(options, 'C'))) dos.SetOverlay('C', 1, *overlay);
   dos.SetCurrentDrive(options.drive);
   dos.SetCommandLine(options.dos_args);
 }
 
+// The program's line on why it ended, or nothing.
+std::string ExitExplanation(const hosts::ProgramInfo& info, const hosts::LaunchOptions& options,
+                            int code) {
+  if (!info.explain_exit || code == 0) return {};
+  std::string text = info.explain_exit(code, DriveFolder(options, options.drive));
+  return text.empty() ? text : info.name + ": " + text;
+}
+
 }  // namespace
+
+fs::path DriveFolder(const hosts::LaunchOptions& options, char drive) {
+  for (const auto& [letter, folders] : options.mounts)
+    if (letter == drive && !folders.empty()) return fs::absolute(folders.front()).lexically_normal();
+  std::error_code ec;
+  fs::path here = fs::current_path(ec);
+  return ec ? fs::path(".") : here;
+}
+
+bool TakeFolderArgument(hosts::LaunchOptions& options, std::string_view folder_file) {
+  if (folder_file.empty() || options.dos_args.empty()) return false;
+  for (const auto& m : options.mounts)
+    if (m.first == 'C') return false;  // an explicit --mount C= wins
+  fs::path p = options.dos_args.front();
+  std::error_code ec;
+  fs::path folder;
+  if (fs::is_directory(p, ec)) {
+    folder = p;
+  } else if (fs::is_regular_file(p, ec) && SameNameIgnoringCase(p.filename().string(), folder_file)) {
+    folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  } else {
+    return false;
+  }
+  options.mounts.emplace_back('C', std::vector<std::string>{folder.string()});
+  options.dos_args.erase(options.dos_args.begin());
+  return true;
+}
+
+std::optional<fs::path> OverlayFor(const fs::path& folder) {
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  if (ec || !fs::is_directory(real, ec) || ::access(real.c_str(), W_OK) == 0) return std::nullopt;
+  return OverlayRoot() / real.relative_path();
+}
+
+fs::path OverlayRoot() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  fs::path base;
+  if (data && *data == '/') {
+    base = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = fs::path(home && *home ? home : "/tmp") / ".local" / "share";
+  }
+  return base / "klt93" / "overlay";
+}
 
 int RunProgram(int argc, char** argv, const hosts::ProgramInfo& info,
                const std::function<void(platform::Machine&)>& program,
@@ -143,7 +215,8 @@ int RunProgram(int argc, char** argv, const hosts::ProgramInfo& info,
     PrintLine(exit->code == 0 ? stdout : stderr, exit->text);
     return exit->code;
   }
-  const hosts::LaunchOptions& options = std::get<hosts::LaunchOptions>(parsed);
+  hosts::LaunchOptions& options = std::get<hosts::LaunchOptions>(parsed);
+  TakeFolderArgument(options, info.folder_file);
 
   std::optional<Script> script;
   if (!options.script.empty()) {
@@ -198,6 +271,13 @@ int RunProgram(int argc, char** argv, const hosts::ProgramInfo& info,
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   PrintLine(stderr, report);
+  std::string why = ExitExplanation(info, options, code);
+  PrintLine(stderr, why);
+#ifdef KLT_HAVE_SDL_HOST
+  // Started from a desktop: nobody reads standard error.
+  if (!why.empty() && choice.error.empty() && choice.kind == HostKind::Sdl && !isatty(STDERR_FILENO))
+    ShowSdlMessageBox(settings.window_title.empty() ? info.name : settings.window_title, why);
+#endif
   return code;
 }
 

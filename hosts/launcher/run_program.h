@@ -2,7 +2,10 @@
 // machine and the host, run the program, give the terminal/window back, return the code.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <string>
 
 #include "hosts/options/options.h"
@@ -26,6 +29,18 @@ struct HostSettings {
 // malformed script, a machine that cannot be built, or a host that cannot start (no
 // display, no terminal); 125 when the script has run out; 0 when the user closes the window
 // or presses Ctrl+C; 70 for an internal error.
+// The host folder drive `drive` is on: its first mounted folder, or the working folder.
+std::filesystem::path DriveFolder(const hosts::LaunchOptions& options, char drive);
+// When the program takes a folder (ProgramInfo::folder_file) and C: is not mounted
+// explicitly: a first DOS word that is an existing folder, or that file in one, becomes the
+// mount of C: and leaves the DOS command line. True when it did.
+bool TakeFolderArgument(hosts::LaunchOptions& options, std::string_view folder_file);
+// Where writes to a folder the user cannot write go: a copy-on-write overlay under
+// OverlayRoot() that mirrors the folder's path; nullopt for a writable folder.
+std::optional<std::filesystem::path> OverlayFor(const std::filesystem::path& folder);
+// $XDG_DATA_HOME/klt93/overlay (default ~/.local/share/klt93/overlay).
+std::filesystem::path OverlayRoot();
+
 int RunProgram(int argc, char** argv, const hosts::ProgramInfo& info,
                const std::function<void(platform::Machine&)>& program,
                const HostSettings& settings = {});

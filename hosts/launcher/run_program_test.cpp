@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "platform/bios/mouse_driver.h"
 #include "platform/dos/dos.h"
@@ -175,6 +176,84 @@ TEST(RunProgram, MountsDrivesAndPassesTheDosCommandLine) {
   EXPECT_EQ(host_path, (dir / "FILE.TXT").string());
   EXPECT_EQ(drive, 'D');
   EXPECT_EQ(param, "TRELBIX,2");
+}
+
+TEST(RunProgram, StartedDirectlyTheProgramSaysWhyItEndedInOneLine) {
+  hosts::ProgramInfo info = Info();
+  info.explain_exit = [](int code, const std::filesystem::path& folder) -> std::string {
+    if (code < 1 || code > 4) return {};
+    return "reason " + std::to_string(code) + " in " + folder.string();
+  };
+  std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "launcher_why";
+  std::filesystem::create_directories(dir);
+  for (int code : {0, 1, 2, 3, 4, 5, 100}) {
+    Outcome o = Launch({"--headless", "--mount", "C=" + dir.string()},
+                       [&](platform::Machine&) { throw platform::ProcessExit{code, ""}; }, info);
+    EXPECT_EQ(o.code, code);  // the code stays
+    std::string expect = code >= 1 && code <= 4
+                             ? "t: reason " + std::to_string(code) + " in " + dir.string() + "\n"
+                             : "";
+    EXPECT_EQ(o.err, expect) << code;
+  }
+}
+
+TEST(RunProgram, AFolderNamedFirstIsDriveCAndOtherWordsStayTheDosCommandLine) {
+  namespace fs = std::filesystem;
+  fs::path mag = fs::path(testing::TempDir()) / "launcher_mag";
+  fs::create_directories(mag);
+  std::ofstream(mag / "klt.lib") << "x";
+  hosts::ProgramInfo info = Info();
+  info.folder_file = "KLT.LIB";
+  struct Case {
+    std::vector<std::string> args;
+    bool mounted;      // C: is the magazine folder
+    std::string words;  // the DOS command line left
+  } cases[] = {
+      {{mag.string()}, true, ""},
+      {{mag.string(), "TRELBIX"}, true, "TRELBIX"},
+      {{(mag / "klt.lib").string()}, true, ""},
+      {{(mag / "other.txt").string()}, false, (mag / "other.txt").string()},  // no such path
+      {{"TRELBIX", mag.string()}, false, "TRELBIX " + mag.string()},         // only the first
+      {{"--mount", "C=" + testing::TempDir(), mag.string()}, false, mag.string()},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string words, lib;
+    Outcome o = Launch(args, [&](platform::Machine& m) {
+      for (int i = 1; i <= m.dos().ParamCount(); ++i) words += (i > 1 ? " " : "") + m.dos().ParamStr(i);
+      auto p = m.dos().HostPath("C:\\KLT.LIB");
+      lib = p ? p->string() : "";
+    }, info);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(lib == (mag / "klt.lib").string(), c.mounted) << c.args.back() << " " << lib;
+    EXPECT_EQ(words, c.words) << c.args.back();
+  }
+  // Without the program asking for it, a folder is a word like any other.
+  std::string words;
+  Launch({"--headless", mag.string()}, [&](platform::Machine& m) { words = m.dos().ParamStr(1); });
+  EXPECT_EQ(words, mag.string());
+}
+
+TEST(RunProgram, OverlaysGoUnderTheUsersDataFolderAndOnlyForFoldersTheyCannotWrite) {
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  std::string keep = saved ? saved : "";
+  const char* home = std::getenv("HOME");
+  std::string keep_home = home ? home : "";
+  setenv("XDG_DATA_HOME", "/data/me", 1);
+  EXPECT_EQ(OverlayRoot(), std::filesystem::path("/data/me/klt93/overlay"));
+  setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the XDG rules say
+  setenv("HOME", "/home/me", 1);
+  EXPECT_EQ(OverlayRoot(), std::filesystem::path("/home/me/.local/share/klt93/overlay"));
+  if (saved) setenv("XDG_DATA_HOME", keep.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  if (home) setenv("HOME", keep_home.c_str(), 1); else unsetenv("HOME");
+  EXPECT_EQ(OverlayFor(testing::TempDir()), std::nullopt);  // writable
+  EXPECT_EQ(OverlayFor("/no/such/folder"), std::nullopt);
+  if (geteuid() != 0) {  // a superuser may write anywhere
+    auto o = OverlayFor("/usr/share");
+    ASSERT_TRUE(o.has_value());
+    EXPECT_EQ(*o, OverlayRoot() / "usr/share");
+  }
 }
 
 }  // namespace

@@ -28,5 +28,8 @@ std::unique_ptr<platform::Host> CreateHeadlessHost(platform::Machine& machine,
 std::unique_ptr<platform::Host> CreateSdlHost(platform::Machine& machine, const HostSetup& setup);
 std::unique_ptr<platform::Host> CreateTerminalHost(platform::Machine& machine,
                                                    const HostSetup& setup);
+// klt_sdlhost: a message box for a program started from a desktop, where no terminal shows
+// its standard error; false when none could be shown.
+bool ShowSdlMessageBox(const std::string& title, const std::string& text);
 
 }  // namespace hosts

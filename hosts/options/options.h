@@ -1,6 +1,8 @@
 // LaunchOptions: the common command line of every program (host options, then DOS words).
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -33,6 +35,12 @@ struct ProgramInfo {
   // The host when none is chosen: the reader opens a window, the installer a terminal,
   // the probe shows nothing.
   HostKind default_host = HostKind::Sdl;
+  // When set (the reader: "KLT.LIB"), a first DOS word that names an existing folder, or
+  // this file in one, mounts that folder as C: instead (unless C: is mounted explicitly).
+  std::string folder_file;
+  // One line for stderr on why the program ended with `code`, given the host folder of the
+  // drive it ran on; empty when the code needs no words. Printed when started directly.
+  std::function<std::string(int code, const std::filesystem::path& folder)> explain_exit;
 };
 
 // Usage errors end with this code, which none of the programs' own codes uses.

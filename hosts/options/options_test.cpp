@@ -14,7 +14,7 @@ using platform::MachineProfile;
 using platform::TempFolder;
 using platform::VideoCard;
 
-const ProgramInfo kInfo{"klt93", "The reader.", "Exit codes:\n  1  no VESA BIOS\n", HostKind::Sdl};
+const ProgramInfo kInfo{"klt93", "The reader.", "Exit codes:\n  1  no VESA BIOS\n", HostKind::Sdl, "", {}};
 
 LaunchOptions Parse(const std::vector<std::string>& args) {
   auto r = ParseOptions(args, kInfo);

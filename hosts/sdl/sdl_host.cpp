@@ -372,3 +372,11 @@ std::unique_ptr<platform::Host> CreateSdlHost(platform::Machine& machine, const 
 }
 
 }  // namespace hosts
+
+namespace hosts {
+
+bool ShowSdlMessageBox(const std::string& title, const std::string& text) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
+}  // namespace hosts

@@ -1,5 +1,6 @@
 // klt93: the magazine reader.
 #include "hosts/launcher/run_program.h"
+#include "reader/shell/exit_reasons.h"
 #include "reader/shell/magazine_title.h"
 #include "reader/shell/reader.h"
 
@@ -8,7 +9,10 @@ int main(int argc, char** argv) {
   info.name = "klt93";
   info.summary = "The KLT disk magazine reader (800x600, 256 colours, mouse only).";
   info.details =
-      "Runs in the folder of the magazine (drive C:), which holds KLT.LIB and KLT.CFG.\n"
+      "Runs in the folder of the magazine (drive C:), which holds KLT.LIB and KLT.CFG: the\n"
+      "working folder, or the FOLDER named first (klt93 FOLDER, klt93 FOLDER/KLT.LIB). A folder\n"
+      "the user cannot write is read through a copy-on-write overlay in\n"
+      "$XDG_DATA_HOME/klt93/overlay, so the magazine itself is never changed.\n"
       "\n"
       "Exit codes:\n"
       "  0    normal end (the exit button on the menu, or the window closed)\n"
@@ -19,6 +23,8 @@ int main(int argc, char** argv) {
       "  100  KLT.CFG is shorter than one record, or another read came up short\n"
       "  201  range check, 203 heap exhausted, 215 arithmetic overflow (run-time errors)";
   info.default_host = hosts::HostKind::Sdl;
+  info.folder_file = "KLT.LIB";  // klt93 FOLDER, klt93 FOLDER/KLT.LIB
+  info.explain_exit = reader::ExitReason;
   hosts::HostSettings settings;
   settings.window_title = "KLT93";
   settings.window_title_for = [](const hosts::LaunchOptions& options) {

@@ -46,6 +46,13 @@ case_() {
       cat "$root/err"
       bad=1
     }
+  elif [ "$expected" -ge 1 ] && [ "$expected" -le 4 ]; then
+    # Started directly, the reader says in one line why it ended and where it looked.
+    if [ "$(wc -l <"$root/err")" -ne 1 ] || ! grep -q "^klt93: .*${where:-$dir}.*(exit code $expected)" "$root/err"; then
+      echo "FAIL: [$setup] $*: expected one line naming ${where:-$dir} and exit code $expected, got:"
+      cat "$root/err"
+      bad=1
+    fi
   elif [ -s "$root/err" ]; then
     echo "FAIL: [$setup] $*: wrote to standard error:"
     cat "$root/err"
@@ -56,12 +63,18 @@ case_() {
 
 case_ 3 ""
 case_ 1 "" --machine vga-novesa --no-mouse
-case_ 2 "" --no-mouse
+where="mouse driver" case_ 2 "" --no-mouse  # no folder to name
 case_ 4 "lib"
 case_ 100 "lib cfg50"
 case_ 125 "lib cfg-silent"
 case_ 3 "lib ro-lib cfg-silent"
 case_ 125 "lib cfg-silent" TRELBIX more words
+# The folder named first is C: (and leaves the DOS command line); a KLT.LIB in it as well.
+mkdir "$root/mag" "$root/mag2" && printf 'menu' >"$root/MENU.MNU" &&
+  "$kltlib" create "$root/mag/KLT.LIB" "$root/MENU.MNU" && cp "$root/mag/KLT.LIB" "$root/mag2/klt.lib"
+where=$root/mag case_ 4 "" "$root/mag"
+where=$root/mag2 case_ 4 "" "$root/mag2/klt.lib"
+case_ 3 "" "$root/no-such-folder"  # no path: an ordinary DOS word
 # Music configured (soundDevice 0), but the library holds no KLT.001: exit code 1.
 case_ 1 "lib cfg83"
 case_ 1 "lib cfg84"
