@@ -170,8 +170,8 @@ fs::path DriveFolder(const hosts::LaunchOptions& options, char drive) {
 
 bool TakeFolderArgument(hosts::LaunchOptions& options, std::string_view folder_file) {
   if (folder_file.empty() || options.dos_args.empty()) return false;
-  for (const auto& m : options.mounts)
-    if (m.first == 'C') return false;  // an explicit --mount C= wins
+  auto given = options.sources.find("mount C");
+  if (given != options.sources.end() && given->second == "command line") return false;  // --mount C= wins
   fs::path p = options.dos_args.front();
   std::error_code ec;
   fs::path folder;
@@ -182,7 +182,9 @@ bool TakeFolderArgument(hosts::LaunchOptions& options, std::string_view folder_f
   } else {
     return false;
   }
+  std::erase_if(options.mounts, [](const auto& m) { return m.first == 'C'; });  // the file's
   options.mounts.emplace_back('C', std::vector<std::string>{folder.string()});
+  options.sources["mount C"] = "command line";
   options.dos_args.erase(options.dos_args.begin());
   return true;
 }
@@ -216,6 +218,7 @@ int RunProgram(int argc, char** argv, const hosts::ProgramInfo& info,
     return exit->code;
   }
   hosts::LaunchOptions& options = std::get<hosts::LaunchOptions>(parsed);
+  for (const std::string& warning : options.config_warnings) PrintLine(stderr, info.name + ": " + warning);
   TakeFolderArgument(options, info.folder_file);
 
   std::optional<Script> script;

@@ -1,7 +1,10 @@
 // ParseOptions: the common command line (host options, machine profile, drives, then DOS words).
 #include "hosts/options/options.h"
 
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,7 +46,35 @@ struct Option {
   std::string_view value;  // the value's name in --help; empty for a switch
   std::string_view help;
   std::function<Refusal(Pending&, const std::string&)> apply;
+  // Settings the file may hold: the value as --print-config and the file write it, and for a
+  // switch, what "false" in the file does.
+  std::function<std::string(const LaunchOptions&)> show = nullptr;
+  std::function<void(Pending&)> reset = nullptr;
 };
+
+std::string YesNo(bool b) { return b ? "true" : "false"; }
+
+template <typename T>
+std::function<std::string(const LaunchOptions&)> Shown(T LaunchOptions::*field) {
+  return [=](const LaunchOptions& o) {
+    if constexpr (std::is_same_v<T, bool>)
+      return YesNo(o.*field);
+    else if constexpr (std::is_same_v<T, std::string>)
+      return o.*field;
+    else
+      return std::to_string(o.*field);
+  };
+}
+
+template <bool LaunchOptions::*field>
+Refusal SetSwitch(Pending& p, const std::string&) {
+  p.options.*field = true;
+  return std::nullopt;
+}
+template <bool LaunchOptions::*field>
+void ClearSwitch(Pending& p) {
+  p.options.*field = false;
+}
 
 std::optional<long long> Number(const std::string& s) {
   long long v = 0;
@@ -134,16 +165,42 @@ const std::vector<Option>& Options() {
          return std::nullopt;
        }},
       {"--host", "sdl|terminal|headless", "the host to run in (default: the program's own)", HostOption},
-      {"--scale", "N", "window scale factor (1 to 16)",
-       Integer(1, 16, "a factor", &LaunchOptions::scale)},
-      {"--integer-scaling", "", "scale the window by whole factors only",
-       [](Pending& p, const std::string&) -> Refusal {
-         p.options.integer_scaling = true;
+      {"--scale", "N", "window size in steps of 800x600, 1 to 16 (default: the largest\n"
+       "                                the screen holds; a larger one is lowered to it)",
+       Integer(1, 16, "a factor", &LaunchOptions::scale),
+       [](const LaunchOptions& o) { return o.scale ? std::to_string(o.scale) : std::string("auto"); }},
+      {"--window", "WxH", "window size in pixels (what --save-config remembers)",
+       [](Pending& p, const std::string& v) -> Refusal {
+         size_t x = v.find('x');
+         auto w = Number(v.substr(0, x)), h = Number(x == std::string::npos ? "" : v.substr(x + 1));
+         if (!w || !h || *w < 160 || *h < 120 || *w > 16384 || *h > 16384)
+           return std::string("expected WIDTHxHEIGHT from 160x120 to 16384x16384");
+         p.options.window_width = int(*w);
+         p.options.window_height = int(*h);
          return std::nullopt;
+       },
+       [](const LaunchOptions& o) {
+         return o.window_width ? std::to_string(o.window_width) + "x" + std::to_string(o.window_height)
+                               : std::string("auto");
        }},
+      {"--scaler", "nearest|sharp|linear", "how the screen is scaled (default sharp: whole\n"
+       "                                factors, then one smooth step to the window)",
+       [](Pending& p, const std::string& v) -> Refusal {
+         if (v != "nearest" && v != "sharp" && v != "linear")
+           return std::string("expected nearest, sharp or linear");
+         p.options.scaler = v;
+         return std::nullopt;
+       },
+       Shown(&LaunchOptions::scaler)},
+      {"--integer-scaling", "", "scale the window by whole factors only",
+       SetSwitch<&LaunchOptions::integer_scaling>, Shown(&LaunchOptions::integer_scaling),
+       ClearSwitch<&LaunchOptions::integer_scaling>},
       {"--fullscreen", "", "start in fullscreen (Alt+Enter toggles)",
+       SetSwitch<&LaunchOptions::fullscreen>, Shown(&LaunchOptions::fullscreen),
+       ClearSwitch<&LaunchOptions::fullscreen>},
+      {"--windowed", "", "start in a window (over fullscreen = true in the settings file)",
        [](Pending& p, const std::string&) -> Refusal {
-         p.options.fullscreen = true;
+         p.options.fullscreen = false;
          return std::nullopt;
        }},
       {"--mouse", "relative|absolute", "how the host pointer drives the mouse (default: absolute in a window, relative in a terminal)",
@@ -152,14 +209,40 @@ const std::vector<Option>& Options() {
          p.options.mouse_relative = v == "relative";
          p.options.mouse_mode_given = true;
          return std::nullopt;
+       },
+       [](const LaunchOptions& o) {
+         return o.mouse_mode_given ? std::string(o.mouse_relative ? "relative" : "absolute")
+                                   : std::string("auto");
        }},
+      {"--mouse-sensitivity", "PERCENT", "speed of the relative mouse, 10 to 1000 (default 100)",
+       Integer(10, 1000, "a percentage", &LaunchOptions::mouse_sensitivity),
+       Shown(&LaunchOptions::mouse_sensitivity)},
       {"--volume", "PERCENT", "sound volume, 0 to 100 (default 100)",
-       Integer(0, 100, "a percentage", &LaunchOptions::volume)},
-      {"--no-audio", "", "open no sound device",
-       [](Pending& p, const std::string&) -> Refusal {
-         p.options.no_audio = true;
-         return std::nullopt;
+       Integer(0, 100, "a percentage", &LaunchOptions::volume), Shown(&LaunchOptions::volume)},
+      {"--audio-latency", "MS", "sound kept queued, 5 to 500 ms (default: about one frame)",
+       Integer(5, 500, "milliseconds", &LaunchOptions::audio_latency_ms),
+       [](const LaunchOptions& o) {
+         return o.audio_latency_ms ? std::to_string(o.audio_latency_ms) : std::string("auto");
        }},
+      {"--audio-device", "NAME", "the sound device to open (default: the system's)",
+       [](Pending& p, const std::string& v) -> Refusal {
+         p.options.audio_device = v;
+         return std::nullopt;
+       },
+       [](const LaunchOptions& o) { return o.audio_device.empty() ? std::string("default") : o.audio_device; }},
+      {"--no-audio", "", "open no sound device",
+       SetSwitch<&LaunchOptions::no_audio>, Shown(&LaunchOptions::no_audio),
+       ClearSwitch<&LaunchOptions::no_audio>},
+      {"--save-config", "", "remember the window's size and fullscreen at exit in the\n"
+       "                                settings file",
+       SetSwitch<&LaunchOptions::save_config>},
+      {"--config", "FILE", "read the settings from FILE (default\n"
+       "                                $XDG_CONFIG_HOME/klt93/klt93.conf)",
+       [](Pending&, const std::string&) -> Refusal { return std::nullopt; }},  // read first
+      {"--no-config", "", "read no settings file",
+       [](Pending&, const std::string&) -> Refusal { return std::nullopt; }},
+      {"--print-config", "", "show the settings in effect and where each came from",
+       [](Pending&, const std::string&) -> Refusal { return std::nullopt; }},
       {"--wav", "FILE", "record the sound output into the WAV file FILE",
        [](Pending& p, const std::string& v) -> Refusal {
          if (v.empty()) return std::string("expected a file name");
@@ -208,7 +291,8 @@ const std::vector<Option>& Options() {
        Integer(0, MachineProfile::kMaxHeapBytes, "a number of bytes", &Pending::heap_bytes)},
       {"--mount", "D=DIR[,DIR2...]",
        "drive D on a host folder; several folders are\n"
-       "                                the disks of a floppy drive", MountOption},
+       "                                the disks of a floppy drive", MountOption,
+       [](const LaunchOptions&) { return std::string(); }},
       {"--drive", "D", "current drive at start (default C:, the working folder)",
        [](Pending& p, const std::string& v) -> Refusal {
          auto letter = DriveLetter(v);
@@ -242,7 +326,148 @@ std::string Help(const ProgramInfo& info) {
   return s;
 }
 
+const Option* FindOption(std::string_view name) {
+  for (const Option& o : Options())
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+// The key a setting's source is kept under: the option's name, a mount's with its drive.
+std::string SourceKey(const Option& option, const std::string& value) {
+  std::string key(option.name.substr(2));
+  if (key == "mount" && !value.empty()) key += std::string(" ") + char(std::toupper(static_cast<unsigned char>(value[0])));
+  return key;
+}
+
+std::string Trim(std::string_view s) {
+  size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+  return a == std::string_view::npos ? std::string() : std::string(s.substr(a, b - a + 1));
+}
+
+// Reads the settings file into `p`: "key = value" lines, "#" and ";" comments, and sections:
+// keys before the first section are for every program, a "[NAME]" section for that program
+// alone. A line not understood becomes a warning and changes nothing.
+void ReadConfig(Pending& p, const fs::path& path, const ProgramInfo& info) {
+  std::ifstream in(path);
+  if (!in) return;
+  p.options.config_path = path.string();
+  std::string line;
+  int number = 0;
+  bool ours = true;
+  while (std::getline(in, line)) {
+    ++number;
+    std::string where = path.string() + ":" + std::to_string(number);
+    std::string text = Trim(line);
+    if (text.empty() || text[0] == '#' || text[0] == ';') continue;
+    if (text.front() == '[') {
+      ours = text.back() == ']' && Trim(std::string_view(text).substr(1, text.size() - 2)) == info.name;
+      continue;
+    }
+    if (!ours) continue;
+    size_t eq = text.find('=');
+    std::string key = Trim(std::string_view(text).substr(0, eq));
+    std::string value = eq == std::string::npos ? "" : Trim(std::string_view(text).substr(eq + 1));
+    const Option* option = FindOption("--" + key);
+    if (eq == std::string::npos || !option || !option->show) {
+      p.options.config_warnings.push_back(where + ": '" + key + "' is no setting (see --help; " +
+                                          "window, sound and mouse options and mount)");
+      continue;
+    }
+    Refusal r;
+    if (option->value.empty()) {
+      if (value == "true" || value == "yes" || value == "on" || value == "1")
+        r = option->apply(p, "");
+      else if (value == "false" || value == "no" || value == "off" || value == "0")
+        option->reset(p);
+      else
+        r = std::string("expected true or false");
+    } else {
+      r = option->apply(p, value);
+    }
+    if (r) {
+      p.options.config_warnings.push_back(where + ": bad value '" + value + "' for " + key + ": " + *r);
+      continue;
+    }
+    p.options.sources[SourceKey(*option, value)] = where;
+  }
+}
+
+std::string PrintConfig(const LaunchOptions& o) {
+  std::string s = "# settings file: " + (o.config_path.empty() ? std::string("none read") : o.config_path) + "\n";
+  auto source = [&](const std::string& key) {
+    auto it = o.sources.find(key);
+    return it == o.sources.end() ? std::string("default") : it->second;
+  };
+  for (const Option& option : Options()) {
+    if (!option.show || option.name == "--mount") continue;
+    std::string key(option.name.substr(2));
+    std::string line = key + " = " + option.show(o);
+    if (line.size() < 32) line.resize(32, ' ');
+    s += line + " # " + source(key) + "\n";
+  }
+  for (const auto& [drive, folders] : o.mounts) {
+    std::string line = std::string("mount = ") + drive + "=";
+    for (size_t i = 0; i < folders.size(); ++i) line += (i ? "," : "") + folders[i];
+    if (line.size() < 32) line.resize(32, ' ');
+    s += line + " # " + source(std::string("mount ") + drive) + "\n";
+  }
+  return s;
+}
+
 }  // namespace
+
+fs::path DefaultConfigPath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  fs::path base;
+  if (config && *config == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = fs::path(home && *home ? home : ".") / ".config";
+  }
+  return base / "klt93" / "klt93.conf";
+}
+
+bool UpdateConfig(const fs::path& path,
+                  const std::vector<std::pair<std::string, std::string>>& settings) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  for (const auto& [key, value] : settings) {
+    bool done = false;
+    for (std::string& line : lines) {
+      std::string text = Trim(line);
+      if (text.empty() || text[0] == '[') {
+        if (!text.empty()) break;  // only the part before the first section is for everyone
+        continue;
+      }
+      size_t eq = text.find('=');
+      if (eq != std::string::npos && Trim(std::string_view(text).substr(0, eq)) == key) {
+        line = key + " = " + value;
+        done = true;
+        break;
+      }
+    }
+    if (!done) {
+      size_t at = 0;  // before the first section
+      while (at < lines.size() && Trim(lines[at]).rfind('[', 0) != 0) ++at;
+      lines.insert(lines.begin() + std::ptrdiff_t(at), key + " = " + value);
+    }
+  }
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  fs::path temp = path;
+  temp += ".new";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    for (const std::string& line : lines) out << line << "\n";
+    if (!out.flush()) return false;
+  }
+  fs::rename(temp, path, ec);
+  return !ec;
+}
 
 std::variant<LaunchOptions, OptionsExit> ParseOptions(const std::vector<std::string>& args,
                                                       const ProgramInfo& info) {
@@ -250,6 +475,17 @@ std::variant<LaunchOptions, OptionsExit> ParseOptions(const std::vector<std::str
   auto usage = [&](const std::string& text) {
     return OptionsExit{kUsageExit, info.name + ": " + text + " (try --help)"};
   };
+  // The settings file first, so that the command line wins.
+  std::optional<fs::path> config = DefaultConfigPath();
+  for (size_t k = 0; k < args.size() && args[k] != "--" && args[k].size() >= 2 && args[k][0] == '-'; ++k) {
+    if (args[k] == "--no-config") config.reset();
+    if (args[k] == "--config" && k + 1 < args.size()) config = args[k + 1];
+    if (args[k].rfind("--config=", 0) == 0) config = args[k].substr(9);
+    const Option* o = FindOption(args[k].substr(0, args[k].find('=')));
+    if (o && !o->value.empty() && args[k].find('=') == std::string::npos) ++k;  // its value
+  }
+  if (config) ReadConfig(p, *config, info);
+  bool print_config = false;
   size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& word = args[i];
@@ -260,11 +496,10 @@ std::variant<LaunchOptions, OptionsExit> ParseOptions(const std::vector<std::str
     if (word.size() < 2 || word[0] != '-') break;  // the DOS command line begins
     if (word == "--help" || word == "-h") return OptionsExit{0, Help(info)};
     if (word == "--version") return OptionsExit{0, info.name + " " + KLT_VERSION + "\n"};
+    if (word == "--print-config") print_config = true;
     size_t eq = word.find('=');
     std::string name = word.substr(0, eq);
-    const Option* option = nullptr;
-    for (const Option& o : Options())
-      if (o.name == name) option = &o;
+    const Option* option = FindOption(name);
     if (!option) return usage("unknown option '" + name + "'");
     std::string value;
     if (option->value.empty()) {
@@ -276,8 +511,14 @@ std::variant<LaunchOptions, OptionsExit> ParseOptions(const std::vector<std::str
     } else {
       return usage("option '" + name + "' needs a value");
     }
+    if (name == "--config") {
+      std::error_code ec;
+      if (!fs::is_regular_file(value, ec)) return usage("bad value '" + value + "' for --config: no such file");
+    }
     if (Refusal r = option->apply(p, value))
       return usage("bad value '" + value + "' for " + name + ": " + *r);
+    p.options.sources[SourceKey(*option, value)] = "command line";
+    if (name == "--windowed") p.options.sources["fullscreen"] = "command line";
   }
   p.options.dos_args.assign(args.begin() + std::ptrdiff_t(i), args.end());
 
@@ -297,6 +538,7 @@ std::variant<LaunchOptions, OptionsExit> ParseOptions(const std::vector<std::str
   if (!mounted)
     return usage(std::string("drive ") + o.drive + ": is not mounted (use --mount " + o.drive +
                  "=DIR)");
+  if (print_config) return OptionsExit{0, PrintConfig(o)};
   return o;
 }
 

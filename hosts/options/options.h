@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <variant>
@@ -19,13 +20,25 @@ struct LaunchOptions : platform::MachineOptions {
   HostKind host = HostKind::Auto;
   std::string script;                                         // --script FILE
   std::string wav;                                            // --wav FILE
-  int scale = 1;                                              // --scale N
-  bool integer_scaling = false;                               // --integer-scaling
-  bool fullscreen = false;                                    // --fullscreen
-  bool mouse_relative = false;                                // --mouse relative|absolute
-  bool mouse_mode_given = false;                              // --mouse was on the line
-  int volume = 100;                                           // --volume PERCENT
-  bool no_audio = false;                                      // --no-audio
+  int scale = 0;                  // --scale N; 0 = the largest whole factor the screen holds
+  std::string scaler = "sharp";   // --scaler nearest|sharp|linear
+  int window_width = 0, window_height = 0;  // --window WxH (what --save-config remembers)
+  bool integer_scaling = false;   // --integer-scaling
+  bool fullscreen = false;        // --fullscreen, --windowed
+  bool mouse_relative = false;    // --mouse relative|absolute
+  bool mouse_mode_given = false;  // --mouse was given
+  int mouse_sensitivity = 100;    // --mouse-sensitivity PERCENT (relative mode)
+  int volume = 100;               // --volume PERCENT
+  int audio_latency_ms = 0;       // --audio-latency MS; 0 = about one 70 Hz frame
+  std::string audio_device;       // --audio-device NAME; empty = the default device
+  bool no_audio = false;          // --no-audio
+  bool save_config = false;       // --save-config: remember window size and fullscreen
+  // The settings file read ($XDG_CONFIG_HOME/klt93/klt93.conf, or --config FILE), where each
+  // setting came from ("default", "FILE:LINE", "command line"; mounts as "mount C"), and the
+  // lines of the file that were not understood (said on stderr, then skipped).
+  std::string config_path;
+  std::map<std::string, std::string> sources;
+  std::vector<std::string> config_warnings;
 };
 
 struct ProgramInfo {
@@ -52,6 +65,16 @@ struct OptionsExit {
   int code;
   std::string text;
 };
+// $XDG_CONFIG_HOME/klt93/klt93.conf (default ~/.config/klt93/klt93.conf).
+std::filesystem::path DefaultConfigPath();
+
+// Sets `key = value` lines in the settings file (replacing the key's line where there is one,
+// appending otherwise, keeping every other line and comment). False when it cannot be written.
+bool UpdateConfig(const std::filesystem::path& path,
+                  const std::vector<std::pair<std::string, std::string>>& settings);
+
+// The command line, over the settings file: the file's settings first, then the command line,
+// which wins. --print-config ends with the effective settings and their sources on stdout.
 std::variant<LaunchOptions, OptionsExit> ParseOptions(const std::vector<std::string>& args,
                                                       const ProgramInfo& info);
 

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <variant>
 
 #include "platform/dos/temp_folder_test_support.h"
 
 namespace hosts {
 namespace {
+
+namespace fs = std::filesystem;
 
 using platform::MachineProfile;
 using platform::TempFolder;
@@ -45,7 +50,7 @@ TEST(ParseOptions, EveryOptionSetsItsField) {
       {{}, [](auto& o) {
          return o.host == HostKind::Auto && o.profile.name == "vga-vesa" && o.drive == 'C' &&
                 o.profile.mouse && o.profile.heap_bytes == MachineProfile::kDefaultHeapBytes &&
-                o.scale == 1 && o.volume == 100 && o.dos_args.empty();
+                o.scale == 0 && o.volume == 100 && o.dos_args.empty();
        }},
       {{"--headless"}, [](auto& o) { return o.host == HostKind::Headless; }},
       {{"--script", script}, [&](auto& o) { return o.host == HostKind::Headless && o.script == script; }},
@@ -157,6 +162,95 @@ TEST(ParseOptions, VersionNamesTheProgramAndTheProjectVersion) {
   EXPECT_EQ(e.text.rfind("klt93 ", 0), 0u);
   EXPECT_NE(e.text.find('.'), std::string::npos);
   EXPECT_EQ(e.text.back(), '\n');
+}
+
+// A settings file in a fresh folder, and the options parsed over it.
+struct ConfigTest : testing::Test {
+  TempFolder folder;
+  std::string Write(const std::string& text) { return folder.Write("klt93.conf", text).string(); }
+  std::variant<LaunchOptions, OptionsExit> With(const std::string& text, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--config", Write(text)});
+    return ParseOptions(args, kInfo);
+  }
+};
+
+TEST_F(ConfigTest, TheFileSetsWhatTheCommandLineDoesNotAndTheCommandLineWins) {
+  fs::create_directory(folder / "mag");
+  std::string mag = (folder / "mag").string();
+  std::string file =
+      "# my settings\n"
+      "scale = 2\nscaler = linear\nvolume = 40\nfullscreen = true\nmouse-sensitivity = 150\n"
+      "audio-latency = 30\nmount = D=" + mag + "\n"
+      "[klt-install]\nvolume = 5\n"   // another program's section
+      "[klt93]\ninteger-scaling = yes\n";
+  auto r = With(file, {"--volume", "80", "--windowed", "--scaler", "nearest"});
+  ASSERT_TRUE(std::holds_alternative<LaunchOptions>(r));
+  const LaunchOptions& o = std::get<LaunchOptions>(r);
+  EXPECT_EQ(o.scale, 2);
+  EXPECT_EQ(o.volume, 80);
+  EXPECT_EQ(o.scaler, "nearest");
+  EXPECT_FALSE(o.fullscreen);
+  EXPECT_TRUE(o.integer_scaling);
+  EXPECT_EQ(o.mouse_sensitivity, 150);
+  EXPECT_EQ(o.audio_latency_ms, 30);
+  ASSERT_EQ(o.mounts.size(), 1u);
+  EXPECT_EQ(o.mounts[0].first, 'D');
+  EXPECT_TRUE(o.config_warnings.empty());
+  std::string path = (folder / "klt93.conf").string();
+  EXPECT_EQ(o.sources.at("scale"), path + ":2");
+  EXPECT_EQ(o.sources.at("volume"), "command line");
+  EXPECT_EQ(o.sources.at("fullscreen"), "command line");
+  EXPECT_EQ(o.sources.at("mount D"), path + ":8");
+  EXPECT_EQ(o.sources.at("integer-scaling"), path + ":12");
+}
+
+TEST_F(ConfigTest, PrintConfigShowsEverySettingAndItsSource) {
+  auto r = With("volume = 40\nfullscreen = false\n", {"--scale", "3", "--print-config"});
+  ASSERT_TRUE(std::holds_alternative<OptionsExit>(r));
+  const OptionsExit& e = std::get<OptionsExit>(r);
+  EXPECT_EQ(e.code, 0);
+  std::string path = (folder / "klt93.conf").string();
+  for (const std::string& line : std::vector<std::string>{"scale = 3", "# command line", "volume = 40", "# " + path + ":1",
+                           "fullscreen = false", "# " + path + ":2", "scaler = sharp", "# default",
+                           "audio-latency = auto", "mouse = auto", "# settings file: " + path})
+    EXPECT_NE(e.text.find(line), std::string::npos) << line << "\n" << e.text;
+}
+
+TEST_F(ConfigTest, LinesNotUnderstoodAreNamedAndChangeNothing) {
+  auto r = With("volume = 400\nmachine = ega\nscale\nfullscreen = maybe\nscale = 2\n", {});
+  ASSERT_TRUE(std::holds_alternative<LaunchOptions>(r));
+  const LaunchOptions& o = std::get<LaunchOptions>(r);
+  EXPECT_EQ(o.volume, 100);
+  EXPECT_EQ(o.profile.name, "vga-vesa");  // the machine is no setting of the file
+  EXPECT_EQ(o.scale, 2);
+  ASSERT_EQ(o.config_warnings.size(), 4u);
+  std::string path = (folder / "klt93.conf").string();
+  EXPECT_EQ(o.config_warnings[0], path + ":1: bad value '400' for volume: expected a percentage from 0 to 100");
+  EXPECT_NE(o.config_warnings[1].find(":2: 'machine' is no setting"), std::string::npos);
+  // No file, or --no-config: the defaults.
+  auto none = ParseOptions({"--no-config"}, kInfo);
+  EXPECT_TRUE(std::get<LaunchOptions>(none).config_path.empty());
+  EXPECT_EQ(std::get<OptionsExit>(ParseOptions({"--config", (folder / "none").string()}, kInfo)).code, kUsageExit);
+}
+
+TEST_F(ConfigTest, SavingSetsItsKeysAndKeepsEverythingElse) {
+  std::string path = Write("# window\nscale = 2\nwindow = 800x600\n[klt-install]\nvolume = 5\n");
+  ASSERT_TRUE(UpdateConfig(path, {{"window", "1000x750"}, {"fullscreen", "true"}}));
+  std::vector<uint8_t> saved = folder.Read("klt93.conf");
+  EXPECT_EQ(std::string(saved.begin(), saved.end()),
+            "# window\nscale = 2\nwindow = 1000x750\nfullscreen = true\n[klt-install]\nvolume = 5\n");
+  fs::path fresh = folder / "sub" / "new.conf";
+  ASSERT_TRUE(UpdateConfig(fresh, {{"window", "1440x1080"}}));
+  auto r = ParseOptions({"--config", fresh.string()}, kInfo);
+  EXPECT_EQ(std::get<LaunchOptions>(r).window_width, 1440);
+}
+
+TEST(DefaultConfigPath, FollowsXdgConfigHome) {
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  std::string keep = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  EXPECT_EQ(DefaultConfigPath(), fs::path("/cfg/klt93/klt93.conf"));
+  if (saved) setenv("XDG_CONFIG_HOME", keep.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
