@@ -34,6 +34,10 @@ VideoBios::VideoBios(Machine& machine) : machine_(machine) {
 
 VideoBios::~VideoBios() = default;
 
+void VideoBios::LoadResidentVesa() {
+  if (!resident_) resident_ = std::make_unique<ResidentVesaDriver>(machine_);
+}
+
 bool VideoBios::IsVga() const { return machine_.profile().video == VideoCard::Vga; }
 
 bool VideoBios::IsEgaOrVga() const {

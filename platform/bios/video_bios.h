@@ -62,6 +62,11 @@ class VideoBios {
   };
   TextCursor text_cursor() const;
 
+  // A card maker's resident VESA driver is started (a program of the start batch): from now
+  // on it answers the VESA calls in front of the ROM. A second start changes nothing.
+  void LoadResidentVesa();
+  bool resident_vesa_loaded() const { return resident_ != nullptr; }
+
   // What the BIOS data area says about the mode (as function 0Fh reads it).
   uint8_t mode() const;
 

@@ -340,6 +340,13 @@ void Dos::Halt(int code) { throw ProcessExit{code, ""}; }
 void Dos::RunError(int code) { throw ProcessExit{code, "Runtime error " + std::to_string(code)}; }
 
 void Dos::SetCommandLine(std::vector<std::string> words) { impl_->words = std::move(words); }
+
+void Dos::BeginProgram(std::vector<std::string> words) {
+  impl_->heap = HeapArena(impl_->heap.size());
+  impl_->data_used = 0;
+  file_mode = 2;
+  impl_->words = std::move(words);
+}
 int Dos::ParamCount() const { return int(impl_->words.size()); }
 std::string Dos::ParamStr(int index) const {
   if (index < 1 || index > ParamCount()) return "";

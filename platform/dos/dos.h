@@ -120,6 +120,9 @@ class Dos {
   [[noreturn]] void Halt(int code);
   [[noreturn]] void RunError(int code);  // report "Runtime error N"
   void SetCommandLine(std::vector<std::string> words);
+  // A program of a batch starts: a fresh heap and data segment, the default file mode and its
+  // own command line. What resident programs left elsewhere in the machine stays.
+  void BeginProgram(std::vector<std::string> words);
   int ParamCount() const;
   std::string ParamStr(int index) const;  // 1-based; "" beyond ParamCount
 
