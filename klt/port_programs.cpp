@@ -26,15 +26,4 @@ platform::ProgramTable PortPrograms() {
   return table;
 }
 
-std::string DriverStandIn(int row) {
-  const installer::VideoAdapterEntry* entry = installer::AdapterRow(row);
-  if (!entry) return {};
-  return std::string(entry->driver) +
-         "\r\n\r\n"
-         "A stand-in of the KLT port for the resident VESA driver that the maker of this card\r\n"
-         "shipped (" + std::string(entry->label) + "). The makers' programs are not ours to\r\n"
-         "ship. When the start batch runs this file on the port's emulated PC, the PC's own\r\n"
-         "resident VESA driver is loaded in its place and answers the VESA calls.\r\n";
-}
-
 }  // namespace klt

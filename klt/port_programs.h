@@ -1,8 +1,6 @@
 // PortPrograms: the programs a start batch can run on the emulated PC, under their DOS names.
 #pragma once
 
-#include <string>
-
 #include "platform/dos/batch.h"
 
 namespace klt {
@@ -11,8 +9,5 @@ namespace klt {
 // driver file name of the installer's table, whose start loads the emulated resident VESA
 // driver (the card makers' programs are not shipped; VESA.LIB holds stand-ins for them).
 platform::ProgramTable PortPrograms();
-
-// The text of the stand-in for a driver file of the table.
-std::string DriverStandIn(int row);
 
 }  // namespace klt

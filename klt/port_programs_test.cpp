@@ -33,7 +33,7 @@ Outcome RunStartBatch(const char* machine, bool with_driver_file, bool mouse = t
   folder.Write("KLT.CFG", std::vector<uint8_t>(std::istreambuf_iterator<char>(cfg), {}));
   folder.Write("KLT.BAT", installer::StartBatchText("AHEAD.EXE"));
   for (const char* f : {"KLT93.EXE", "VIDPROBE.EXE", "SETUP.EXE"}) folder.Write(f, "");
-  if (with_driver_file) folder.Write("AHEAD.EXE", DriverStandIn(1));
+  if (with_driver_file) folder.Write("AHEAD.EXE", "a stand-in");
 
   platform::MachineProfile profile = *platform::MachineProfile::Named(machine);
   profile.mouse = mouse;
@@ -75,12 +75,11 @@ TEST(StartBatch, TheReadersExitCodesBecomeTheBatchsMessages) {
   EXPECT_EQ(no_mouse.out, "ERROR: Mouse driver not installed!\r\n");
 }
 
-TEST(PortPrograms, EveryDriverOfTheTableIsAProgramAndHasAStandIn) {
+TEST(PortPrograms, EveryDriverOfTheTableIsAProgram) {
   platform::ProgramTable table = PortPrograms();
   for (int row = 1; row <= 30; ++row) {
     std::string_view driver = installer::AdapterRow(row)->driver;
     EXPECT_NE(table.Find(driver), nullptr) << driver;
-    EXPECT_TRUE(DriverStandIn(row).starts_with(std::string(driver) + "\r\n")) << driver;
   }
   for (const char* p : {"KLT93.EXE", "VIDPROBE.EXE", "vidprobe.com", "SETUP.EXE", "INSTALL.EXE"})
     EXPECT_NE(table.Find(p), nullptr) << p;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "installer/video_adapters.h"
-#include "klt/port_programs.h"
 #include "tools/lib/library_writer.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +22,18 @@ void WriteFile(const fs::path& p, std::span<const uint8_t> bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+// The text that stands in VESA.LIB for the driver of a table row.
+std::string DriverStandIn(int row) {
+  const installer::VideoAdapterEntry* entry = installer::AdapterRow(row);
+  if (!entry) return {};
+  return std::string(entry->driver) +
+         "\r\n\r\n"
+         "A stand-in of the KLT port for the resident VESA driver that the maker of this card\r\n"
+         "shipped (" + std::string(entry->label) + "). The makers' programs are not ours to\r\n"
+         "ship. When the start batch runs this file on the port's emulated PC, the PC's own\r\n"
+         "resident VESA driver is loaded in its place and answers the VESA calls.\r\n";
 }
 
 }  // namespace
@@ -47,7 +58,7 @@ int main(int argc, char** argv) {
 
     tools::LibraryWriter vesa;
     for (int row = 1; row <= installer::kVideoAdapters; ++row) {
-      std::string text = klt::DriverStandIn(row);
+      std::string text = DriverStandIn(row);
       vesa.Add(std::string(installer::AdapterRow(row)->driver),
                std::vector<uint8_t>(text.begin(), text.end()));
     }
