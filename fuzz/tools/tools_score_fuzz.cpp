@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (data[0] % 3) {
       case 0: {
         Findings findings;
-        // wav= paths resolve in an empty folder: the files are not there.
-        std::vector<uint8_t> module = CompileScore(text, "s.score", "/nonexistent-klt-fuzz", findings);
+        // wav= paths resolve in a folder that is not there.
+        SourceFiles files("/nonexistent-klt-fuzz");
+        std::vector<uint8_t> module = CompileScore(text, "s.score", files.LoaderFor("s.score"), findings);
         ModuleReport report = CheckModule(module, {"s.score", 0});
         if (!report.fatal.empty()) std::abort();  // a compiled score always loads
         (void)SongSeconds(module);

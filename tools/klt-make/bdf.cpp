@@ -112,7 +112,7 @@ BitmapFont ParseBdf(std::string_view text, const std::string& file) {
       int encoding = -1;
       BitmapGlyph g;
       g.line = startLine;
-      bool haveBox = false, haveWidth = false;
+      bool haveBox = false, haveWidth = false, haveBitmap = false;
       while (true) {
         if (!lines.Next(line, lineNo)) throw fail(startLine, "glyph '" + name + "' has no ENDCHAR");
         auto c = SplitWords(line);
@@ -123,6 +123,8 @@ BitmapFont ParseBdf(std::string_view text, const std::string& file) {
           g.advance = number(c, 1, lineNo);
           haveWidth = true;
         } else if (c[0] == "BBX") {
+          // The bitmap's rows were read for the box before; a new one would not fit them.
+          if (haveBitmap) throw fail(lineNo, "glyph '" + name + "' has BBX after BITMAP: give BBX first");
           g.width = number(c, 1, lineNo);
           g.height = number(c, 2, lineNo);
           g.xOffset = number(c, 3, lineNo);
@@ -134,6 +136,8 @@ BitmapFont ParseBdf(std::string_view text, const std::string& file) {
           haveBox = true;
         } else if (c[0] == "BITMAP") {
           if (!haveBox) throw fail(lineNo, "glyph '" + name + "' has BITMAP before BBX");
+          if (haveBitmap) throw fail(lineNo, "glyph '" + name + "' has a second BITMAP");
+          haveBitmap = true;
           g.bits.assign(size_t(g.width * g.height), 0);
           size_t rowBytes = size_t((g.width + 7) / 8);
           for (int r = 0; r < g.height; ++r) {

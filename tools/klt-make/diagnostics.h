@@ -13,7 +13,8 @@ struct SourcePos {
   int line = 0;
 };
 
-// "file:line: message" (or "file: message" for line 0, or the bare message without a file).
+// "file:line: message" (or "file: message" for line 0, or the bare message without a file),
+// with control characters of names and words from the sources shown as \xNN.
 std::string FormatDiagnostic(const SourcePos& where, const std::string& message);
 
 // A fault that stops compilation; what() is the one-line diagnostic.
@@ -24,9 +25,24 @@ class CompileError : public std::runtime_error {
   const SourcePos& where() const { return where_; }
   const std::string& message() const { return message_; }
 
+ protected:
+  CompileError(SourcePos where, const std::string& message, const std::string& text)
+      : std::runtime_error(text), where_(std::move(where)), message_(message) {}
+
  private:
   SourcePos where_;
   std::string message_;
+};
+
+// Several faults of one compile, in the order found; where() and message() are the first's,
+// what() is all their diagnostics, one a line.
+class CompileErrors : public CompileError {
+ public:
+  explicit CompileErrors(std::vector<CompileError> errors);
+  const std::vector<CompileError>& errors() const { return errors_; }
+
+ private:
+  std::vector<CompileError> errors_;
 };
 
 // Something that compiles but would look or sound wrong in the reader.

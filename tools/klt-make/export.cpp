@@ -2,7 +2,6 @@
 #include "tools/klt-make/export.h"
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -10,6 +9,7 @@
 #include "tools/klt-make/bitmap_font.h"
 #include "tools/klt-make/magazine.h"
 #include "tools/klt-make/picture.h"
+#include "tools/lib/host_files.h"
 
 namespace tools::make {
 
@@ -74,9 +74,8 @@ const char* RawExtension(EntryKind kind) {
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) throw CompileError({path.string(), 0}, "cannot write the file");
+  std::string error;
+  if (!ReplaceFile(path, bytes, error)) throw CompileError({path.string(), 0}, "cannot write the file: " + error);
 }
 
 std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
@@ -205,7 +204,7 @@ void ExportLibrary(const std::vector<uint8_t>& file, const std::string& label, c
         std::string src = (folder / p.path).lexically_normal().string();
         if (!p.raw && (error.where().file == src || (error.where().file.find(kManifestName) != std::string::npos &&
                                                      error.where().line == int(&p - plan.data()) + 3))) {
-          makeRaw(p, error.what());
+          makeRaw(p, FormatDiagnostic(error.where(), error.message()));
           fixed = true;
           break;
         }

@@ -7,9 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace tools::make {
 
@@ -191,24 +188,14 @@ std::vector<int8_t> ReadWav(const std::vector<uint8_t>& b, int rate, const Sourc
   return out;
 }
 
-SampleData MakeInstrument(const std::map<std::string, std::string>& o, const std::string& dir, const SourcePos& where) {
+SampleData MakeInstrument(const std::map<std::string, std::string>& o, const FileLoader& load, const SourcePos& where) {
   SampleData s;
   if (auto it = o.find("wave"); it != o.end()) {
     s = Synthesise(o, it->second, where);
   } else if (auto dt = o.find("drum"); dt != o.end()) {
     s = Drum(o, dt->second, where);
   } else if (auto wt = o.find("wav"); wt != o.end()) {
-    std::string path = dir.empty() ? wt->second : dir + "/" + wt->second;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw CompileError(where, "cannot read " + path + ": a folder");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CompileError(where, "cannot read " + path);
-    std::vector<uint8_t> bytes;
-    try {
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-      throw CompileError(where, "cannot read " + path);
-    }
+    std::vector<uint8_t> bytes = load(wt->second, where);
     bool keep = o.count("rate") && o.at("rate") == "keep";
     int rate = keep ? 0 : Number(o, "rate", kOneShotRate, 1000, 48000, where);
     auto pcm = ReadWav(bytes, rate, where);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/klt-make/diagnostics.h"
+#include "tools/klt-make/source_files.h"
 
 namespace tools::make {
 
@@ -21,9 +22,9 @@ struct SampleData {
   int loopLength = 0;        // bytes; 0 = no loop
 };
 
-// Options of one "instrument" line (key=value words). `dir` resolves wav= paths.
+// Options of one "instrument" line (key=value words). `load` reads wav= files.
 // Throws CompileError naming `where` for unknown or out-of-range options.
-SampleData MakeInstrument(const std::map<std::string, std::string>& options, const std::string& dir,
+SampleData MakeInstrument(const std::map<std::string, std::string>& options, const FileLoader& load,
                           const SourcePos& where);
 
 // Reads a PCM WAV (8 or 16 bits, any channels, any rate) as mono signed 8-bit at `rate`.

@@ -1,17 +1,18 @@
 // klt-make: compiles a magazine source folder into KLT.LIB, checks it, exports a library.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/config_record.h"
+#include "common/printable.h"
 #include "tools/klt-make/export.h"
 #include "tools/klt-make/magazine.h"
 #include "tools/klt-make/preview.h"
+#include "tools/klt-make/source_files.h"
 #include "tools/klt-make/text_lines.h"
+#include "tools/lib/host_files.h"
 #include "tools/lib/library_writer.h"
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: klt-make [compile] SOURCE_DIR -o KLT.LIB  compile a magazine source folder\n"
     "       klt-make --check SOURCE_DIR|KLT.LIB  report what would look or sound wrong\n"
-    "       klt-make export KLT.LIB DIR          write a library back as sources\n"
+    "       klt-make export KLT.LIB DIR [--force]  write a library back as sources\n"
     "       klt-make preview SOURCE_DIR|KLT.LIB [ARTICLE [PAGE]] -o SCREEN.PNG\n"
     "                                            draw the menu or a page as the reader shows it\n"
     "       klt-make config KLT.CFG [--sound DEVICE]  write a configuration file\n"
@@ -31,8 +32,10 @@ constexpr const char* kUsage =
 constexpr const char* kCompileHelp =
     "Usage: klt-make [compile] SOURCE_DIR -o KLT.LIB [--quiet]\n"
     "Compiles SOURCE_DIR/magazine.txt and the sources it names into one library file.\n"
-    "Errors are printed as 'file:line: message' and stop the compile (exit code 1); what\n"
-    "compiles but would look or sound wrong in the reader is printed as a warning.\n"
+    "Every error is printed as 'file:line: message' (up to 20 in one run) and the library is\n"
+    "left as it was (exit code 1); what compiles but would look or sound wrong in the reader\n"
+    "is printed as a warning. The library is replaced only as a whole, so a reader that has\n"
+    "the old one open goes on reading it.\n"
     "  -o FILE    the library to write\n"
     "  --quiet    print no warnings\n";
 
@@ -45,33 +48,34 @@ constexpr const char* kCheckHelp =
     "play wrongly. Exit code 0 when there is nothing to report, 1 otherwise.\n";
 
 constexpr const char* kExportHelp =
-    "Usage: klt-make export KLT.LIB DIR\n"
+    "Usage: klt-make export KLT.LIB DIR [--force]\n"
     "Writes the library as a source folder: the menu and articles as UTF-8 text, pictures and\n"
     "buttons as PNG, fonts as BDF, modules as .mod, and magazine.txt. Compiling DIR gives the\n"
-    "same library byte for byte; entries whose source form would not are kept as raw files.\n";
-
-// False for a folder too (it opens as a file but its first read fails by throwing).
-bool ReadAll(const std::string& path, std::vector<uint8_t>& out) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  try {
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    return false;
-  }
-  return true;
-}
+    "same library byte for byte; entries whose source form would not are kept as raw files.\n"
+    "A DIR that holds files already is refused, unless --force lets export write over them.\n";
 
 bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 
 // A source folder is compiled, a file is read as a library.
 tools::make::Magazine Load(const std::string& path);
 
+// A command that could not do its work (exit code 1).
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "klt-make: %s\n", message.c_str());
-  return 2;
+  std::fprintf(stderr, "klt-make: %s\n", common::Printable(message).c_str());
+  return 1;
+}
+
+// A command line that makes no sense (exit code 64, as the other programs).
+constexpr int kUsageExit = 64;
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "klt-make: %s\n", common::Printable(message).c_str());
+  return kUsageExit;
+}
+
+int Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string error;
+  if (!tools::ReplaceFile(path, bytes, error)) return Fail("cannot write " + path + ": " + error);
+  return 0;
 }
 
 int Compile(const std::vector<std::string>& args) {
@@ -84,11 +88,11 @@ int Compile(const std::vector<std::string>& args) {
     }
     if (args[i] == "-o" && i + 1 < args.size()) output = args[++i];
     else if (args[i] == "--quiet") quiet = true;
-    else if (!args[i].empty() && args[i][0] == '-') return Fail("unknown option " + args[i] + " (see klt-make --help)");
+    else if (!args[i].empty() && args[i][0] == '-') return Usage("unknown option " + args[i] + " (see klt-make --help)");
     else if (source.empty()) source = args[i];
-    else return Fail("one source folder only (see klt-make --help)");
+    else return Usage("one source folder only (see klt-make --help)");
   }
-  if (source.empty() || output.empty()) return Fail("needs a source folder and -o KLT.LIB (see klt-make --help)");
+  if (source.empty() || output.empty()) return Usage("needs a source folder and -o KLT.LIB (see klt-make --help)");
   using namespace tools::make;
   Magazine m = CompileMagazine(source);
   Findings findings = m.findings;
@@ -96,12 +100,7 @@ int Compile(const std::vector<std::string>& args) {
   findings.insert(findings.end(), checks.begin(), checks.end());
   if (!quiet)
     for (const auto& f : findings) std::fprintf(stderr, "%s\n", f.FormatWarning().c_str());
-  std::vector<uint8_t> bytes = BuildLibrary(m);
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) return Fail("cannot write " + output);
-  return 0;
+  return Write(output, BuildLibrary(m));
 }
 
 int Check(const std::vector<std::string>& args) {
@@ -109,7 +108,7 @@ int Check(const std::vector<std::string>& args) {
     std::fputs(kCheckHelp, stdout);
     return 0;
   }
-  if (args.size() != 1) return Fail("--check takes one source folder or library (see klt-make --check --help)");
+  if (args.size() != 1) return Usage("--check takes one source folder or library (see klt-make --check --help)");
   using namespace tools::make;
   Magazine m = Load(args[0]);
   Findings findings = m.findings;
@@ -120,16 +119,26 @@ int Check(const std::vector<std::string>& args) {
 }
 
 int Export(const std::vector<std::string>& args) {
-  if (args.size() == 1 && IsHelp(args[0])) {
-    std::fputs(kExportHelp, stdout);
-    return 0;
+  std::vector<std::string> plain;
+  bool force = false;
+  for (const auto& a : args) {
+    if (IsHelp(a)) {
+      std::fputs(kExportHelp, stdout);
+      return 0;
+    }
+    if (a == "--force") force = true;
+    else if (!a.empty() && a[0] == '-') return Usage("unknown option " + a + " (see klt-make export --help)");
+    else plain.push_back(a);
   }
-  if (args.size() != 2) return Fail("export takes a library and a folder (see klt-make export --help)");
-  std::vector<uint8_t> bytes;
-  if (!ReadAll(args[0], bytes)) return Fail("cannot read " + args[0]);
+  if (plain.size() != 2) return Usage("export takes a library and a folder (see klt-make export --help)");
+  std::error_code ec;
+  if (!force && std::filesystem::exists(plain[1], ec) &&
+      (!std::filesystem::is_directory(plain[1], ec) || !std::filesystem::is_empty(plain[1], ec)))
+    return Fail(plain[1] + " holds files already: export into a new or empty folder, or add --force to write over them");
+  std::vector<uint8_t> bytes = tools::make::ReadHostFile(plain[0], {});
   std::vector<std::string> notes;
-  tools::make::ExportLibrary(bytes, args[0], args[1], notes);
-  for (const auto& n : notes) std::fprintf(stderr, "klt-make: %s\n", n.c_str());
+  tools::make::ExportLibrary(bytes, plain[0], plain[1], notes);
+  for (const auto& n : notes) std::fprintf(stderr, "klt-make: %s\n", common::Printable(n).c_str());
   return 0;
 }
 
@@ -139,10 +148,9 @@ constexpr const char* kPreviewHelp =
     "entry ARTICLE, with the background, buttons, titles, text and the page's picture.\n";
 
 tools::make::Magazine Load(const std::string& path) {
-  if (std::filesystem::is_directory(path)) return tools::make::CompileMagazine(path);
-  std::vector<uint8_t> bytes;
-  if (!ReadAll(path, bytes)) throw tools::make::CompileError({path, 0}, "cannot read the file");
-  return tools::make::MagazineFromLibrary(bytes, path);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return tools::make::CompileMagazine(path);
+  return tools::make::MagazineFromLibrary(tools::make::ReadHostFile(path, {}), path);
 }
 
 int Preview(const std::vector<std::string>& args) {
@@ -156,22 +164,18 @@ int Preview(const std::vector<std::string>& args) {
     if (args[i] == "-o" && i + 1 < args.size()) output = args[++i];
     else plain.push_back(args[i]);
   }
-  if (plain.empty() || plain.size() > 3 || output.empty()) return Fail("see klt-make preview --help");
+  if (plain.empty() || plain.size() > 3 || output.empty()) return Usage("see klt-make preview --help");
   int page = 1;
   if (plain.size() == 3) {
     try {
       page = std::stoi(plain[2]);
     } catch (const std::exception&) {
-      return Fail("the page is a number");
+      return Usage("the page is a number");
     }
   }
   tools::make::Magazine m = Load(plain[0]);
   std::string article = plain.size() > 1 ? tools::make::ToUpperAscii(plain[1]) : "";
-  std::vector<uint8_t> png = tools::make::PreviewScreen(m, article, page);
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  if (!out) return Fail("cannot write " + output);
-  return 0;
+  return Write(output, tools::make::PreviewScreen(m, article, page));
 }
 
 constexpr const char* kConfigHelp =
@@ -197,42 +201,41 @@ int Config(const std::vector<std::string>& args) {
       else if (d == "covox1") device = common::sound_device::kCovoxLpt1;
       else if (d == "covox2") device = common::sound_device::kCovoxLpt2;
       else if (d == "blaster") device = common::sound_device::kSoundBlaster;
-      else return Fail("--sound " + d + ": blaster, covox1, covox2, speaker or none");
+      else return Usage("--sound " + d + ": blaster, covox1, covox2, speaker or none");
     } else if (args[i] == "--video" && i + 1 < args.size()) {
       try {
         video = std::stoi(args[++i]);
       } catch (const std::exception&) {
         video = -1;
       }
-      if (video < 0 || video > 30) return Fail("--video takes a driver row from 0 to 30");
+      if (video < 0 || video > 30) return Usage("--video takes a driver row from 0 to 30");
     } else if (output.empty() && !args[i].empty() && args[i][0] != '-') {
       output = args[i];
     } else {
-      return Fail("see klt-make config --help");
+      return Usage("see klt-make config --help");
     }
   }
-  if (output.empty()) return Fail("config needs the file to write (see klt-make config --help)");
+  if (output.empty()) return Usage("config needs the file to write (see klt-make config --help)");
   common::ConfigRecord record;
   record.configSignature = common::kConfigSignatureText;
   record.soundDevice = device;
   record.outputPort = common::DevicePorts[device];
   record.videoAdapter = uint8_t(video);
   auto bytes = record.ToBytes();
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) return Fail("cannot write " + output);
-  return 0;
+  return Write(output, {bytes.begin(), bytes.end()});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Past a file size limit a write then fails with EFBIG, and the output is left as it was,
+  // instead of the process being killed half-way.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     if (args.empty()) {
       std::fputs(kUsage, stderr);
-      return 2;
+      return kUsageExit;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
       std::fputs(kUsage, stdout);
@@ -249,7 +252,8 @@ int main(int argc, char** argv) {
     if (args[0] == "compile") return Compile({args.begin() + 1, args.end()});
     return Compile(args);
   } catch (const tools::make::CompileError& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    // Faults of the command's own files (no source position) say whose message they are.
+    std::fprintf(stderr, "%s%s\n", e.where().file.empty() ? "klt-make: " : "", e.what());
     return 1;
   } catch (const tools::LibraryError& e) {
     std::fprintf(stderr, "klt-make: %s\n", e.what());

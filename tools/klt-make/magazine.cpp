@@ -1,14 +1,14 @@
 // Compiling a magazine source folder: the manifest, then each entry from its source.
 #include "tools/klt-make/magazine.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "tools/klt-make/bitmap_font.h"
 #include "tools/klt-make/module.h"
 #include "tools/klt-make/picture.h"
+#include "tools/klt-make/source_files.h"
 #include "tools/klt-make/text_lines.h"
 #include "tools/lib/library_writer.h"
 
@@ -39,81 +39,103 @@ std::string Extension(const std::string& path) {
   return ext;
 }
 
-// A folder opens as a file but fails on the first read (the stream then throws).
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path, const SourcePos& where) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw CompileError(where, "cannot read " + path.string() + ": a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CompileError(where, "cannot read " + path.string());
-  try {
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  } catch (const std::ios_base::failure&) {
-    throw CompileError(where, "cannot read " + path.string());
-  }
-}
-
 std::string Display(const std::filesystem::path& p) { return p.lexically_normal().string(); }
+
+// A compile goes on after an error, to report every error of the sources in one run; an
+// entry that needs one that failed (an article its font, a button the background) is left
+// out silently, and the compile stops after this many errors.
+constexpr size_t kMaxErrors = 20;
 
 class Compiler {
  public:
-  explicit Compiler(const std::filesystem::path& folder) : folder_(folder) {}
+  explicit Compiler(const std::filesystem::path& folder) : folder_(folder), files_(folder) {}
 
   Magazine Run() {
-    std::filesystem::path manifest = folder_ / kManifestName;
-    std::string label = Display(manifest);
-    auto bytes = ReadFile(manifest, {label, 0});
+    std::string label = Display(folder_ / kManifestName);
+    auto bytes = files_.Read(kManifestName, {label, 0});
     ParseManifest(std::string(bytes.begin(), bytes.end()), label);
     // Fonts and the background first: articles flow in the system font's cells, buttons take
     // the background's palette. The library keeps the manifest's order.
     std::vector<MagazineEntry> built(lines_.size());
-    for (int pass = 0; pass < 2; ++pass) {
-      for (size_t i = 0; i < lines_.size(); ++i) {
+    std::vector<std::optional<CompileError>> entryErrors(lines_.size());
+    for (int pass = 0; pass < 2 && !Full(); ++pass) {
+      for (size_t i = 0; i < lines_.size() && !Full(); ++i) {
         bool early = lines_[i].kind == EntryKind::kFont || lines_[i].kind == EntryKind::kBackground;
-        if (early == (pass == 0)) built[i] = Build(lines_[i]);
+        if (early != (pass == 0)) continue;
+        try {
+          built[i] = Build(lines_[i]);
+        } catch (const CompileError& e) {
+          failed_.insert(lines_[i].name);
+          entryErrors[i] = e;
+          ++entryErrorCount_;
+        } catch (const Skipped&) {
+          failed_.insert(lines_[i].name);
+        }
       }
     }
+    // Reported in the order of the manifest's lines.
+    bool full = Full();
+    for (size_t i = 0; i < lines_.size(); ++i)
+      if (entryErrors[i]) errors_.emplace_back(lines_[i].where.line, std::move(*entryErrors[i]));
+    std::stable_sort(errors_.begin(), errors_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CompileError> errors;
+    for (auto& [line, e] : errors_) errors.push_back(std::move(e));
+    if (full) errors.push_back(CompileError({}, "klt-make: stopped after " + std::to_string(kMaxErrors) + " errors"));
+    if (errors.size() == 1) throw errors[0];
+    if (!errors.empty()) throw CompileErrors(std::move(errors));
     magazine_.entries = std::move(built);
     magazine_.origin = {label, 0};
     return std::move(magazine_);
   }
 
  private:
+  struct Skipped {};  // an entry that needs one that failed
+
+  bool Full() const { return errors_.size() + entryErrorCount_ >= kMaxErrors; }
+
   void ParseManifest(const std::string& text, const std::string& label) {
     TextLines lines(text);
     std::string line;
     int number = 0;
     std::set<std::string> names;
-    while (lines.Next(line, number)) {
-      SourcePos where{label, number};
-      std::string body = Trim(line);
-      if (body.empty() || body[0] == '#') continue;
-      auto words = SplitWords(body);
-      auto kind = KindOfWord(words[0]);
-      if (!kind)
-        throw CompileError(where, "unknown kind '" + words[0] + "' (font, background, button, picture, menu, article, module, file)");
-      if (words.size() < 3) throw CompileError(where, words[0] + " ENTRY-NAME SOURCE-FILE [options]");
-      ManifestLine m{*kind, ToUpperAscii(words[1]), words[2], {}, where};
-      for (size_t i = 3; i < words.size(); ++i) {
-        std::string k, v;
-        if (SplitOption(words[i], k, v)) m.options[k] = v;
-        else m.options[words[i]] = "";
+    while (lines.Next(line, number) && !Full()) {
+      try {
+        ParseManifestLine(line, {label, number}, names);
+      } catch (const CompileError& e) {
+        errors_.emplace_back(number, e);
       }
-      if (m.name.size() > 12) {
-        magazine_.findings.push_back({where, "the entry name '" + m.name + "' is longer than 12 characters; it is stored as '" +
-                                                 m.name.substr(0, 12) + "'"});
-        m.name.resize(12);
-      }
-      if (!names.insert(m.name).second) throw CompileError(where, "a second entry named " + m.name);
-      if (names.size() > 256) throw CompileError(where, "a library holds at most 256 entries");
-      if (m.kind == EntryKind::kBackground) {
-        if (haveBackground_) throw CompileError(where, "a second background: the buttons take one background's palette");
-        haveBackground_ = true;
-      }
-      lines_.push_back(std::move(m));
     }
   }
 
-  std::string SourcePath(const ManifestLine& m) const { return Display(folder_ / m.path); }
+  void ParseManifestLine(const std::string& line, const SourcePos& where, std::set<std::string>& names) {
+    std::string body = Trim(line);
+    if (body.empty() || body[0] == '#') return;
+    auto words = SplitWords(body);
+    auto kind = KindOfWord(words[0]);
+    if (!kind)
+      throw CompileError(where, "unknown kind '" + words[0] + "' (font, background, button, picture, menu, article, module, file)");
+    if (words.size() < 3) throw CompileError(where, words[0] + " ENTRY-NAME SOURCE-FILE [options]");
+    ManifestLine m{*kind, ToUpperAscii(words[1]), words[2], {}, where};
+    for (size_t i = 3; i < words.size(); ++i) {
+      std::string k, v;
+      if (SplitOption(words[i], k, v)) m.options[k] = v;
+      else m.options[words[i]] = "";
+    }
+    if (m.name.size() > 12) {
+      magazine_.findings.push_back({where, "the entry name '" + m.name + "' is longer than 12 characters; it is stored as '" +
+                                               m.name.substr(0, 12) + "'"});
+      m.name.resize(12);
+    }
+    if (!names.insert(m.name).second) throw CompileError(where, "a second entry named " + m.name);
+    if (names.size() > 256) throw CompileError(where, "a library holds at most 256 entries");
+    if (m.kind == EntryKind::kBackground) {
+      if (haveBackground_) throw CompileError(where, "a second background: the buttons take one background's palette");
+      haveBackground_ = true;
+    }
+    lines_.push_back(std::move(m));
+  }
+
+  std::string SourcePath(const ManifestLine& m) const { return files_.Label(m.path); }
 
   void Unknown(const ManifestLine& m, std::initializer_list<const char*> known) {
     std::set<std::string> allowed(known.begin(), known.end());
@@ -123,14 +145,14 @@ class Compiler {
 
   // The entry's source file as text.
   std::string SourceText(const ManifestLine& m) {
-    std::vector<uint8_t> bytes = ReadFile(folder_ / m.path, m.where);
+    std::vector<uint8_t> bytes = files_.Read(m.path, m.where);
     return std::string(bytes.begin(), bytes.end());
   }
 
   Image LoadPng(const ManifestLine& m) {
     Image image;
     std::string error;
-    if (!ReadPng(ReadFile(folder_ / m.path, m.where), image, error))
+    if (!ReadPng(files_.Read(m.path, m.where), image, error))
       throw CompileError({SourcePath(m), 0}, "cannot read the PNG: " + error);
     return image;
   }
@@ -142,7 +164,7 @@ class Compiler {
     e.where = m.where;
     e.source = m.path;
     std::string ext = Extension(m.path), file = SourcePath(m);
-    auto raw = [&]() { e.bytes = ReadFile(folder_ / m.path, m.where); };
+    auto raw = [&]() { e.bytes = files_.Read(m.path, m.where); };
     switch (m.kind) {
       case EntryKind::kFont: {
         Unknown(m, {});
@@ -179,6 +201,7 @@ class Compiler {
           raw();
           break;
         }
+        if (!background_ && haveBackground_) throw Skipped{};
         if (!background_) throw CompileError(m.where, "buttons are drawn in the background's palette: the manifest has no background");
         int key = DefaultKeyColour(m.name);
         if (auto it = m.options.find("key"); it != m.options.end()) {
@@ -212,6 +235,7 @@ class Compiler {
           raw();
           break;
         }
+        if (!systemCell_ && failed_.count("SYSTEM.FNT")) throw Skipped{};
         if (!systemCell_)
           throw CompileError(m.where, "articles are laid out in the cells of SYSTEM.FNT: the manifest has no font SYSTEM.FNT");
         if (systemCell_->width < 2 || systemCell_->height < 1) throw CompileError(m.where, "SYSTEM.FNT has an empty cell");
@@ -224,8 +248,7 @@ class Compiler {
         if (ext == ".mod") {
           raw();
         } else {
-          std::string dir = Display((folder_ / m.path).parent_path());
-          e.bytes = CompileScore(SourceText(m), file, dir, magazine_.findings);
+          e.bytes = CompileScore(SourceText(m), file, files_.LoaderFor(m.path), magazine_.findings);
         }
         ModuleReport report = CheckModule(e.bytes, {file, 0});
         if (!report.fatal.empty()) throw CompileError({file, 0}, report.fatal + ": the reader cannot load it");
@@ -259,6 +282,10 @@ class Compiler {
   }
 
   std::filesystem::path folder_;
+  SourceFiles files_;
+  std::vector<std::pair<int, CompileError>> errors_;  // with the manifest line they belong to
+  size_t entryErrorCount_ = 0;
+  std::set<std::string> failed_;
   Magazine magazine_;
   std::vector<ManifestLine> lines_;
   bool haveBackground_ = false;

@@ -16,70 +16,8 @@ namespace {
 using testing::Bytes;
 using testing::SourceFolder;
 
-std::vector<Rgb> GreyPalette() {
-  std::vector<Rgb> p;
-  for (int i = 0; i < 256; ++i) p.push_back({uint8_t(i), uint8_t(i), uint8_t(i)});
-  for (int i = 0; i <= 20; ++i) p[size_t(i)] = {0, 0, uint8_t(40 + i)};  // dark blue page
-  for (int i = 23; i <= 43; ++i) p[size_t(i)] = {250, 250, 220};          // light text
-  return p;
-}
-
-// A complete small magazine; tests change files before compiling.
-struct Fixture {
-  SourceFolder src;
-  std::string manifest =
-      "# test magazine\n"
-      "font SYSTEM.FNT fonts/system.bdf\n"
-      "font BIG.FNT fonts/big.bdf\n"
-      "background KLT.PCX bg.png\n"
-      "button FEL0.GFX b.png\nbutton FEL1.GFX b.png\nbutton LE0.GFX b.png\nbutton LE1.GFX b.png\n"
-      "button KI0.GFX b.png\nbutton KI1.GFX b.png\nbutton RADIO0.GFX r.png\nbutton RADIO1.GFX r.png\n"
-      "button PREW0.GFX b.png\nbutton PREW1.GFX b.png\nbutton NEXT0.GFX b.png\nbutton NEXT1.GFX b.png\n"
-      "menu MENU.MNU menu.txt\n"
-      "article A.ART a.txt\n"
-      "picture P.PCX p.png\n"
-      "module KLT.001 s.score\nmodule KLT.002 s.score\nmodule KLT.003 s.score\n";
-
-  Fixture() {
-    src.Write("fonts/system.bdf", testing::TestBdf(10, 14, 4, "System"));
-    src.Write("fonts/big.bdf", testing::TestBdf(14, 22, 6, "Big"));
-    std::vector<uint8_t> bg(800 * 600, 5);
-    src.Write("bg.png", WriteIndexedPng(800, 600, bg, GreyPalette()));
-    std::vector<uint8_t> b(40 * 20, 100);
-    b[0] = 52;
-    src.Write("b.png", WriteIndexedPng(40, 20, b, GreyPalette()));
-    src.Write("r.png", WriteIndexedPng(40, 18, std::vector<uint8_t>(40 * 18, 90), GreyPalette()));
-    src.Write("menu.txt", "@title Próba\nRovat\n  Cikk -> A.ART\n");
-    src.Write("a.txt", "@title Cikk\n@picture P.PCX right top\nSzöveg a kép mellett.\n");
-    std::vector<uint8_t> p(320 * 200);
-    for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i % 126);
-    std::vector<Rgb> pal(126);
-    for (int i = 0; i < 126; ++i) pal[size_t(i)] = {uint8_t(i * 2), 0, uint8_t(255 - i)};
-    src.Write("p.png", WriteIndexedPng(320, 200, p, pal));
-    src.Write("s.score", "speed 6\ninstrument 1 a wave=square\norder x\npattern x\n0 | C-2 1 047\n");
-  }
-
-  Magazine Compile() {
-    src.Write("magazine.txt", manifest);
-    return CompileMagazine(src.path());
-  }
-  std::string CompileError() {
-    try {
-      Compile();
-    } catch (const tools::make::CompileError& e) {
-      return e.what();
-    }
-    return "no error";
-  }
-  std::vector<std::string> Findings() {
-    Magazine m = Compile();
-    std::vector<std::string> out;
-    for (const auto& f : m.findings) out.push_back(f.Format());
-    for (const auto& f : CheckMagazine(m)) out.push_back(f.Format());
-    return out;
-  }
-  std::string Label(const std::string& name) const { return src.Label(name); }
-};
+using Fixture = testing::MagazineFixture;
+using testing::GreyPalette;
 
 TEST(Magazine, CompilesEveryEntryInManifestOrder) {
   Fixture fx;
@@ -113,12 +51,12 @@ TEST(Magazine, ManifestFaultsGiveFileAndLine) {
       {"poster X.PCX x.png\n", "{M}:23: unknown kind 'poster' (font, background, button, picture, menu, article, module, file)"},
       {"picture Q.PCX\n", "{M}:23: picture ENTRY-NAME SOURCE-FILE [options]"},
       {"picture P.PCX p.png\n", "{M}:23: a second entry named P.PCX"},
-      {"picture Q.PCX missing.png\n", "{M}:23: cannot read {D}/missing.png"},
+      {"picture Q.PCX missing.png\n", "{M}:23: cannot read {D}/missing.png: No such file or directory"},
       {"picture Q.PCX a.txt\n", "{D}/a.txt: cannot read the PNG: not a PNG file"},
       {"button X.GFX b.png key=300\n", "{M}:23: key=300: a palette entry, 0 to 255"},
       {"picture Q.PCX p.png shiny\n", "{M}:23: unknown option 'shiny' for picture"},
       {"background K2.PCX bg.png\n", "{M}:23: a second background: the buttons take one background's palette"},
-      {"file F.DAT fonts\n", "{M}:23: cannot read {D}/fonts: a folder"},
+      {"file F.DAT fonts\n", "{M}:23: cannot read {D}/fonts: a folder, not a regular file"},
   };
   for (const Case& c : cases) {
     Fixture fx;
@@ -137,7 +75,9 @@ TEST(Magazine, ManifestFaultsGiveFileAndLine) {
   EXPECT_EQ(badScore.CompileError().substr(0, badScore.Label("s.score").size() + 14), badScore.Label("s.score") + ":3: effect 301");
   Fixture wavFolder;
   wavFolder.src.Write("s.score", "instrument 1 a wav=fonts\norder x\npattern x\n0 | C-2 1\n");
-  EXPECT_EQ(wavFolder.CompileError(), wavFolder.Label("s.score") + ":1: cannot read " + wavFolder.Label("fonts") + ": a folder");
+  // Each of the three modules compiled from the score reports it.
+  std::string folderLine = wavFolder.Label("s.score") + ":1: cannot read " + wavFolder.Label("fonts") + ": a folder, not a regular file";
+  EXPECT_EQ(wavFolder.CompileError(), folderLine + "\n" + folderLine + "\n" + folderLine);
 }
 
 TEST(Magazine, ChecksReportWhatWouldLookWrong) {
@@ -296,6 +236,37 @@ TEST(Magazine, PreviewDrawsTheMenuAndPages) {
   EXPECT_EQ(menu.palette[5], (Rgb{0, 0, 45}));
   EXPECT_THROW(PreviewScreen(m, "A.ART", 2), CompileError);
   EXPECT_THROW(PreviewScreen(m, "NONE.ART", 1), CompileError);
+}
+
+}  // namespace
+}  // namespace tools::make
+
+namespace tools::make {
+namespace {
+
+TEST(Magazine, EveryErrorOfACompileIsReported) {
+  Fixture fx;
+  fx.manifest += "poster X.PCX x.png\npicture Q.PCX missing.png\n";
+  fx.src.Write("a.txt", "@title Cikk\n@picture NOPE.PCX sideways\n");
+  // In the order of the manifest lines they come from (the article is line 18).
+  EXPECT_EQ(fx.CompileError(),
+            fx.Label("a.txt") + ":2: @picture: unknown word 'sideways' (left, right, center, top, middle, bottom, line=N, at=X,Y)\n" +
+                fx.Label("magazine.txt") + ":23: unknown kind 'poster' (font, background, button, picture, menu, article, module, file)\n" +
+                fx.Label("magazine.txt") + ":24: cannot read " + fx.Label("missing.png") + ": No such file or directory");
+  // An entry that needs one that failed is not reported again; the count is bounded.
+  Fixture font;
+  font.src.Write("fonts/system.bdf", "STARTFONT 2.1\nSTARTCHAR A\n");
+  std::string one = font.CompileError();
+  EXPECT_EQ(one.find('\n'), std::string::npos) << one;
+  Fixture many;
+  for (int i = 0; i < 30; ++i) many.manifest += "poster X" + std::to_string(i) + " x\n";
+  try {
+    many.Compile();
+    ADD_FAILURE() << "no error";
+  } catch (const CompileErrors& e) {
+    ASSERT_EQ(e.errors().size(), 21u);
+    EXPECT_STREQ(e.errors().back().what(), "klt-make: stopped after 20 errors");
+  }
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "tools/klt-make/diagnostics.h"
+#include "tools/klt-make/source_files.h"
 
 namespace tools::make {
 
-// Compiles a score (see docs/authoring.md) to a 4-channel, 31-instrument module. `dir` is
-// the folder wav= paths are relative to. Throws CompileError; findings collect warnings.
-std::vector<uint8_t> CompileScore(std::string_view text, const std::string& file, const std::string& dir,
+// Compiles a score (see docs/authoring.md) to a 4-channel, 31-instrument module. `load`
+// reads the files of wav= options. Throws CompileError; findings collect warnings.
+std::vector<uint8_t> CompileScore(std::string_view text, const std::string& file, const FileLoader& load,
                                   Findings& findings);
 
 // What the reader makes of a module file. `fatal` is set when the reader's loader cannot

@@ -35,7 +35,7 @@ pattern unused
 
 Bytes Compile(const std::string& text, Findings* findings = nullptr) {
   Findings f;
-  return CompileScore(text, "s.score", "", findings ? *findings : f);
+  return CompileScore(text, "s.score", SourceFiles("/nonexistent-klt-test").LoaderFor("s.score"), findings ? *findings : f);
 }
 
 unsigned Cell(const Bytes& m, int pattern, int row, int channel, int byte) {
@@ -119,7 +119,7 @@ TEST(Score, SongLevelFaults) {
       {"instrument 2 a\n", "s.score:1: an instrument needs wave=, drum= or wav="},
       {"instrument 2 a wave=sine cycle=33\n", "s.score:1: cycle=33: a cycle is an even number of bytes"},
       {"instrument 2 a drum=cowbell\n", "s.score:1: drum=cowbell: kick, snare, hat, tom or clap"},
-      {"instrument 2 a wav=missing.wav\n", "s.score:1: cannot read missing.wav"},
+      {"instrument 2 a wav=missing.wav\n", "s.score:1: cannot read /nonexistent-klt-test/missing.wav: No such file or directory"},
       {"order p\npattern p\n63 | C-2 1 A01 | C-2 1 A01 | C-2 1 C10 | C-2 1 047\n",
        "s.score:1: the last row of the song has no free effect for the jump back"},
   };
@@ -167,20 +167,21 @@ TEST(Instruments, WavRecordingsBecomeSignedBytes) {
   EXPECT_THROW(ReadWav(Bytes{'R', 'I', 'F', 'F'}, 8363, {}), CompileError);
   testing::SourceFolder dir;
   dir.Write("s.wav", Wav(8363, 8, 1, ramp));
-  SampleData s = MakeInstrument({{"wav", "s.wav"}, {"loop", "20,40"}}, dir.path().string(), {});
+  SourceFiles files(dir.path());
+  SampleData s = MakeInstrument({{"wav", "s.wav"}, {"loop", "20,40"}}, files.LoaderFor("s.score"), {});
   EXPECT_EQ(s.loopStart, 20);
   EXPECT_EQ(s.loopLength, 40);
-  EXPECT_THROW(MakeInstrument({{"wav", "s.wav"}, {"loop", "80,40"}}, dir.path().string(), {}), CompileError);
+  EXPECT_THROW(MakeInstrument({{"wav", "s.wav"}, {"loop", "80,40"}}, files.LoaderFor("s.score"), {}), CompileError);
 }
 
 TEST(Instruments, LoopedWavesRepeatTheirCycleBeforeTheLoop) {
-  SampleData s = MakeInstrument({{"wave", "saw"}, {"cycle", "16"}, {"decay", "3"}, {"sustain", "40"}}, "", {});
+  SampleData s = MakeInstrument({{"wave", "saw"}, {"cycle", "16"}, {"decay", "3"}, {"sustain", "40"}}, {}, {});
   ASSERT_EQ(s.loopStart, 16 * 4);
   ASSERT_EQ(s.data.size(), size_t(s.loopStart + s.loopLength));
   // The cycle before the loop equals the loop's last: a loader that starts a few bytes
   // early still loops seamlessly.
   for (int i = 0; i < 16; ++i) EXPECT_EQ(s.data[size_t(s.loopStart - 16 + i)], s.data[s.data.size() - 16 + size_t(i)]);
-  SampleData kick = MakeInstrument({{"drum", "kick"}}, "", {});
+  SampleData kick = MakeInstrument({{"drum", "kick"}}, {}, {});
   EXPECT_EQ(kick.loopLength, 0);
   EXPECT_EQ(kick.data.back(), 0);
 }

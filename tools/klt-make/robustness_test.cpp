@@ -58,7 +58,7 @@ TEST(Robustness, BinaryFormats) {
   Bytes mnu = EncodeMenu(menu), art = EncodeArticle(article);
   Findings f;
   Bytes mod = CompileScore("instrument 1 a wave=sine\ninstrument 2 d drum=hat\norder x x\npattern x\n0 | C-2 1 047 | D-1 2\n",
-                           "s", "", f);
+                           "s", {}, f);
   std::string error;
   for (const Bytes& b : Damaged(pcx)) {
     IndexedPicture out;

@@ -107,7 +107,7 @@ bool PutEffect(ModuleRow& row, uint8_t effect, uint8_t param) {
 
 }  // namespace
 
-std::vector<uint8_t> CompileScore(std::string_view text, const std::string& file, const std::string& dir,
+std::vector<uint8_t> CompileScore(std::string_view text, const std::string& file, const FileLoader& load,
                                   Findings& findings) {
   ModuleDescription module;
   module.samples.resize(30);
@@ -168,7 +168,7 @@ std::vector<uint8_t> CompileScore(std::string_view text, const std::string& file
         if (k == "volume") volume = ParseInt(v, 0, 64, where, "volume");
         else options[k] = v;
       }
-      SampleData s = MakeInstrument(options, dir, where);
+      SampleData s = MakeInstrument(options, load, where);
       ModuleSample& m = module.samples[size_t(n - 1)];
       m.name = words[2].substr(0, 22);
       m.data = std::move(s.data);
