@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2: {
         std::vector<uint8_t> wav(data + 2, data + size);
         int rate = 1000 + data[1] * 100;
-        (void)ReadWav(wav, rate, {"w.wav", 0});
+        (void)ReadSound(wav, rate, {"w.wav", 0});
         break;
       }
     }

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <sndfile.h>
+#include <soxr.h>
 
 namespace tools::make {
 
@@ -122,69 +126,82 @@ SampleData Drum(const std::map<std::string, std::string>& o, const std::string& 
   return s;
 }
 
-uint32_t Le(const std::vector<uint8_t>& b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + size_t(i)];
-  return v;
+// libsndfile reads the sound file from memory through these.
+struct MemoryFile {
+  const std::vector<uint8_t>* bytes;
+  sf_count_t at = 0;
+};
+
+sf_count_t FileLength(void* user) { return sf_count_t(static_cast<MemoryFile*>(user)->bytes->size()); }
+sf_count_t FileSeek(sf_count_t offset, int whence, void* user) {
+  auto* f = static_cast<MemoryFile*>(user);
+  sf_count_t size = sf_count_t(f->bytes->size());
+  sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? f->at + offset : size + offset;
+  if (to < 0 || to > size) return -1;
+  f->at = to;
+  return to;
 }
+sf_count_t FileRead(void* out, sf_count_t count, void* user) {
+  auto* f = static_cast<MemoryFile*>(user);
+  sf_count_t n = std::clamp<sf_count_t>(sf_count_t(f->bytes->size()) - f->at, 0, count);
+  std::memcpy(out, f->bytes->data() + f->at, size_t(n));
+  f->at += n;
+  return n;
+}
+sf_count_t FileWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t FileTell(void* user) { return static_cast<MemoryFile*>(user)->at; }
+
+// At most this many seconds of sound are read: longer would not fit a sample anyway.
+constexpr double kMaxSeconds = 600;
 
 }  // namespace
 
-std::vector<int8_t> ReadWav(const std::vector<uint8_t>& b, int rate, const SourcePos& where) {
-  auto fail = [&](const std::string& m) { return CompileError(where, "WAV file: " + m); };
-  if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
-    throw fail("not a RIFF WAVE file");
-  size_t at = 12;
-  int channels = 0, bits = 0, format = 0;
-  uint32_t srcRate = 0;
-  const uint8_t* data = nullptr;
-  size_t dataBytes = 0;
-  while (at + 8 <= b.size()) {
-    std::string id(b.begin() + long(at), b.begin() + long(at) + 4);
-    size_t size = Le(b, at + 4, 4);
-    size_t body = at + 8;
-    if (size > b.size() - body) size = b.size() - body;
-    if (id == "fmt " && size >= 16) {
-      format = int(Le(b, body, 2));
-      channels = int(Le(b, body + 2, 2));
-      srcRate = Le(b, body + 4, 4);
-      bits = int(Le(b, body + 14, 2));
-    } else if (id == "data") {
-      data = b.data() + body;
-      dataBytes = size;
+std::vector<int8_t> ReadSound(const std::vector<uint8_t>& bytes, int rate, const SourcePos& where) {
+  auto fail = [&](const std::string& m) { return CompileError(where, "sound file: " + m); };
+  MemoryFile file{&bytes};
+  SF_VIRTUAL_IO io{FileLength, FileSeek, FileRead, FileWrite, FileTell};
+  SF_INFO info{};
+  SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+  if (!sound) throw fail(std::string(sf_strerror(nullptr)) + " (WAV, FLAC, Ogg and the other forms libsndfile reads)");
+  struct Closer {
+    SNDFILE* s;
+    ~Closer() { sf_close(s); }
+  } closer{sound};
+  if (info.channels < 1 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 768000)
+    throw fail(std::to_string(info.channels) + " channels at " + std::to_string(info.samplerate) + " Hz are not read");
+  // Float files may hold levels past full scale; they are clipped, not normalised.
+  sf_command(sound, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+  size_t channels = size_t(info.channels);
+  size_t limit = size_t(kMaxSeconds * info.samplerate);
+  std::vector<float> mono;
+  std::vector<float> block(4096 * channels);
+  while (mono.size() < limit) {
+    sf_count_t got = sf_readf_float(sound, block.data(), 4096);
+    if (got <= 0) break;
+    for (sf_count_t f = 0; f < got; ++f) {
+      float sum = 0;
+      for (size_t c = 0; c < channels; ++c) sum += block[size_t(f) * channels + c];
+      mono.push_back(sum / float(channels));
     }
-    at = body + size + (size & 1);
   }
-  if (format != 1) throw fail("only uncompressed PCM is read");
-  if ((bits != 8 && bits != 16) || channels < 1 || channels > 8 || srcRate < 1000 || srcRate > 192000)
-    throw fail("PCM of " + std::to_string(bits) + " bits, " + std::to_string(channels) + " channels at " +
-               std::to_string(srcRate) + " Hz is not read (8 or 16 bits, 1 to 8 channels)");
-  if (!data) throw fail("no data chunk");
-  size_t frameBytes = size_t(channels) * size_t(bits / 8);
-  size_t frames = dataBytes / frameBytes;
-  std::vector<double> mono(frames);
-  for (size_t f = 0; f < frames; ++f) {
-    double sum = 0;
-    for (int c = 0; c < channels; ++c) {
-      const uint8_t* p = data + f * frameBytes + size_t(c) * size_t(bits / 8);
-      sum += bits == 8 ? (double(p[0]) - 128.0) / 128.0 : double(int16_t(uint16_t(p[0] | p[1] << 8))) / 32768.0;
-    }
-    mono[f] = sum / channels;
-  }
+  if (sf_error(sound) != SF_ERR_NO_ERROR) throw fail(sf_strerror(sound));
   std::vector<int8_t> out;
-  if (rate <= 0 || uint32_t(rate) == srcRate) {
-    for (double v : mono) out.push_back(Clip(v));
+  if (rate <= 0 || rate == info.samplerate || mono.empty()) {
+    for (float v : mono) out.push_back(Clip(v));
     return out;
   }
-  double step = double(srcRate) / rate;
-  size_t n = size_t(double(frames) / step);
-  for (size_t i = 0; i < n; ++i) {
-    double pos = double(i) * step;
-    size_t k = size_t(pos);
-    double frac = pos - double(k);
-    double a = mono[std::min(k, frames - 1)], c = mono[std::min(k + 1, frames - 1)];
-    out.push_back(Clip(a + (c - a) * frac));
-  }
+  // The instrument rate is usually far below the file's: soxr's filter removes what lies
+  // above the new Nyquist frequency instead of folding it back as an alias.
+  double ratio = double(rate) / info.samplerate;
+  std::vector<float> resampled(size_t(double(mono.size()) * ratio + 16));
+  size_t done = 0;
+  soxr_io_spec_t spec = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+  soxr_error_t error = soxr_oneshot(info.samplerate, rate, 1, mono.data(), mono.size(), nullptr, resampled.data(),
+                                    resampled.size(), &done, &spec, &quality, nullptr);
+  if (error) throw fail(std::string("resampling failed: ") + error);
+  resampled.resize(done);
+  for (float v : resampled) out.push_back(Clip(v));
   return out;
 }
 
@@ -198,7 +215,7 @@ SampleData MakeInstrument(const std::map<std::string, std::string>& o, const Fil
     std::vector<uint8_t> bytes = load(wt->second, where);
     bool keep = o.count("rate") && o.at("rate") == "keep";
     int rate = keep ? 0 : Number(o, "rate", kOneShotRate, 1000, 48000, where);
-    auto pcm = ReadWav(bytes, rate, where);
+    auto pcm = ReadSound(bytes, rate, where);
     s.data = std::move(pcm);
     if (auto lt = o.find("loop"); lt != o.end()) {
       size_t comma = lt->second.find(',');

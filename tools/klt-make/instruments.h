@@ -27,7 +27,9 @@ struct SampleData {
 SampleData MakeInstrument(const std::map<std::string, std::string>& options, const FileLoader& load,
                           const SourcePos& where);
 
-// Reads a PCM WAV (8 or 16 bits, any channels, any rate) as mono signed 8-bit at `rate`.
-std::vector<int8_t> ReadWav(const std::vector<uint8_t>& bytes, int rate, const SourcePos& where);
+// Reads a sound file (WAV in its PCM, float and extensible forms, FLAC, Ogg Vorbis, AIFF and
+// whatever else libsndfile reads) as mono signed 8-bit at `rate` (0: the file's own rate),
+// resampled with an anti-alias filter. Throws CompileError at `where`.
+std::vector<int8_t> ReadSound(const std::vector<uint8_t>& bytes, int rate, const SourcePos& where);
 
 }  // namespace tools::make

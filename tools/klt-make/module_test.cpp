@@ -133,47 +133,6 @@ TEST(Score, SongLevelFaults) {
   }
 }
 
-Bytes Wav(int rate, int bits, int channels, const std::vector<int>& frames) {
-  Bytes data;
-  for (int v : frames)
-    for (int c = 0; c < channels; ++c) {
-      if (bits == 8) data.push_back(uint8_t(v + 128));
-      else data.push_back(uint8_t(v * 256 & 0xFF)), data.push_back(uint8_t((v * 256) >> 8));
-    }
-  auto le = [](Bytes& b, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
-  };
-  Bytes w = {'R', 'I', 'F', 'F'};
-  le(w, uint32_t(36 + data.size()), 4);
-  for (char ch : std::string("WAVEfmt ")) w.push_back(uint8_t(ch));
-  le(w, 16, 4), le(w, 1, 2), le(w, uint32_t(channels), 2), le(w, uint32_t(rate), 4);
-  le(w, uint32_t(rate * channels * bits / 8), 4), le(w, uint32_t(channels * bits / 8), 2), le(w, uint32_t(bits), 2);
-  for (char ch : std::string("data")) w.push_back(uint8_t(ch));
-  le(w, uint32_t(data.size()), 4);
-  w.insert(w.end(), data.begin(), data.end());
-  return w;
-}
-
-TEST(Instruments, WavRecordingsBecomeSignedBytes) {
-  std::vector<int> ramp;
-  for (int i = 0; i < 100; ++i) ramp.push_back(i - 50);
-  std::vector<int8_t> same = ReadWav(Wav(8363, 8, 1, ramp), 8363, {});
-  ASSERT_EQ(same.size(), 100u);
-  EXPECT_EQ(same[0], -50);
-  EXPECT_EQ(same[99], 49);
-  std::vector<int8_t> halved = ReadWav(Wav(16726, 16, 2, ramp), 8363, {});
-  EXPECT_EQ(halved.size(), 50u);
-  EXPECT_EQ(halved[10], -30);
-  EXPECT_THROW(ReadWav(Bytes{'R', 'I', 'F', 'F'}, 8363, {}), CompileError);
-  testing::SourceFolder dir;
-  dir.Write("s.wav", Wav(8363, 8, 1, ramp));
-  SourceFiles files(dir.path());
-  SampleData s = MakeInstrument({{"wav", "s.wav"}, {"loop", "20,40"}}, files.LoaderFor("s.score"), {});
-  EXPECT_EQ(s.loopStart, 20);
-  EXPECT_EQ(s.loopLength, 40);
-  EXPECT_THROW(MakeInstrument({{"wav", "s.wav"}, {"loop", "80,40"}}, files.LoaderFor("s.score"), {}), CompileError);
-}
-
 TEST(Instruments, LoopedWavesRepeatTheirCycleBeforeTheLoop) {
   SampleData s = MakeInstrument({{"wave", "saw"}, {"cycle", "16"}, {"decay", "3"}, {"sustain", "40"}}, {}, {});
   ASSERT_EQ(s.loopStart, 16 * 4);

@@ -117,7 +117,7 @@ TEST(Robustness, FontsPicturesAndLibraries) {
   }
   Bytes wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
                0x2B, 0x11, 0, 0, 0x2B, 0x11, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-  for (const Bytes& b : Damaged(wav)) Survives([&] { ReadWav(b, 8363, {}); });
+  for (const Bytes& b : Damaged(wav)) Survives([&] { ReadSound(b, 8363, {}); });
 }
 
 TEST(Robustness, CheckOfACorruptFontCellEndsSoon) {
