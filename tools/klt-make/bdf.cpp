@@ -58,6 +58,14 @@ int HexValue(char c) {
 
 }  // namespace
 
+std::optional<char32_t> CharacterOfCode(const std::string& registry, const std::string& encoding, int code) {
+  if (code < 0) return std::nullopt;
+  if (registry == "ISO8859" && encoding == "2" && code >= 0xA0 && code <= 0xFF) return kLatin2High[code - 0xA0];
+  if (registry == "ISO8859" && encoding != "1" && encoding != "2" && code >= 0x80)
+    return std::nullopt;  // another 8-bit code page: only its ASCII half is known
+  return char32_t(code);
+}
+
 BitmapFont ParseBdf(std::string_view text, const std::string& file) {
   BitmapFont font;
   TextLines lines(text);
@@ -161,12 +169,7 @@ BitmapFont ParseBdf(std::string_view text, const std::string& file) {
         continue;
       }
       if (encoding < 0) continue;
-      char32_t ch = char32_t(encoding);
-      if (registry == "ISO8859" && encodingName == "2" && encoding >= 0xA0 && encoding <= 0xFF)
-        ch = kLatin2High[encoding - 0xA0];
-      else if (registry == "ISO8859" && encodingName != "1" && encodingName != "2" && encoding >= 0x80)
-        continue;  // another 8-bit code page: only its ASCII half is known
-      font.byChar.emplace(ch, std::move(g));
+      if (auto ch = CharacterOfCode(registry, encodingName, encoding)) font.byChar.emplace(*ch, std::move(g));
     } else if (key == "ENDFONT") {
       ended = true;
       break;

@@ -42,6 +42,17 @@ inline constexpr int kFontColumns = int(reader::FontRecord::kColumns);
 BitmapFont ParseBdf(std::string_view text, const std::string& file);
 // Parse a PSF1 or PSF2 console font (binary, not compressed). Throws CompileError.
 BitmapFont ParsePsf(std::string_view bytes, const std::string& file);
+// Parse a PCF font (the X server's binary form, not compressed) through FreeType. Throws
+// CompileError.
+BitmapFont ParsePcf(std::string_view bytes, const std::string& file);
+// A font source by its file name: .bdf, .psf or .pcf, each also gzip-compressed (.gz), as
+// Debian ships its bitmap fonts. Throws CompileError.
+BitmapFont ParseFontFile(std::string_view bytes, const std::string& file);
+
+// The Unicode character of code `code` in the 8-bit encoding registry-encoding of BDF and
+// PCF fonts (ISO10646 and ISO8859-1 as they are, the high half of ISO8859-2 mapped); none
+// for the high half of other 8-bit encodings.
+std::optional<char32_t> CharacterOfCode(const std::string& registry, const std::string& encoding, int code);
 
 // How a source font becomes a record.
 struct FontBuild {

@@ -182,3 +182,20 @@ TEST(HostileSources, UsageErrorsExit64) {
 
 }  // namespace
 }  // namespace tools::make
+
+namespace tools::make {
+namespace {
+
+TEST(HostileSources, InitWritesOnlyIntoANewOrEmptyFolder) {
+  platform::TempFolder out;
+  std::ofstream(out.path() / "mine.txt") << "mine";
+  std::string err;
+  EXPECT_EQ(Shell(std::string(KLT_MAKE_BIN) + " init " + Quote(out.path()), &err), 1);
+  EXPECT_EQ(err, "klt-make: " + out.path().string() + " exists and is not an empty folder: name a new one\n");
+  EXPECT_EQ(Slurp(out.path() / "mine.txt"), Bytes({'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(Shell(std::string(KLT_MAKE_BIN) + " init " + Quote(out.path() / "new")), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(out.path() / "new" / "KLT.CFG"));
+}
+
+}  // namespace
+}  // namespace tools::make

@@ -144,7 +144,7 @@ sf_count_t FileSeek(sf_count_t offset, int whence, void* user) {
 sf_count_t FileRead(void* out, sf_count_t count, void* user) {
   auto* f = static_cast<MemoryFile*>(user);
   sf_count_t n = std::clamp<sf_count_t>(sf_count_t(f->bytes->size()) - f->at, 0, count);
-  std::memcpy(out, f->bytes->data() + f->at, size_t(n));
+  if (n > 0) std::memcpy(out, f->bytes->data() + f->at, size_t(n));
   f->at += n;
   return n;
 }

@@ -10,6 +10,7 @@
 #include "tools/klt-make/export.h"
 #include "tools/klt-make/magazine.h"
 #include "tools/klt-make/preview.h"
+#include "tools/klt-make/skeleton.h"
 #include "tools/klt-make/source_files.h"
 #include "tools/klt-make/text_lines.h"
 #include "tools/lib/host_files.h"
@@ -18,16 +19,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: klt-make [compile] SOURCE_DIR -o KLT.LIB  compile a magazine source folder\n"
-    "       klt-make --check SOURCE_DIR|KLT.LIB  report what would look or sound wrong\n"
+    "Usage: klt-make init DIR                 write a small magazine to start from\n"
+    "       klt-make [compile] DIR -o KLT.LIB compile a magazine source folder\n"
+    "       klt-make --check DIR|KLT.LIB      report what would look or sound wrong\n"
+    "       klt-make preview DIR|KLT.LIB [ARTICLE [PAGE]] -o SCREEN.PNG\n"
+    "                                         draw a screen as the reader shows it\n"
     "       klt-make export KLT.LIB DIR [--force]  write a library back as sources\n"
-    "       klt-make preview SOURCE_DIR|KLT.LIB [ARTICLE [PAGE]] -o SCREEN.PNG\n"
-    "                                            draw the menu or a page as the reader shows it\n"
     "       klt-make config KLT.CFG [--sound DEVICE]  write a configuration file\n"
-    "       klt-make --help | --version\n"
+    "       klt-make --help | --version       (every command also takes --help)\n"
     "\n"
-    "SOURCE_DIR holds magazine.txt, the manifest: one entry per line, 'KIND NAME FILE [options]'.\n"
-    "See docs/authoring.md for the source formats.\n";
+    "DIR holds magazine.txt, the manifest: one entry a line, 'KIND NAME FILE [options]'.\n"
+    "Start with 'klt-make init DIR'; docs/authoring.md describes the source formats.\n";
 
 constexpr const char* kCompileHelp =
     "Usage: klt-make [compile] SOURCE_DIR -o KLT.LIB [--quiet]\n"
@@ -178,6 +180,31 @@ int Preview(const std::vector<std::string>& args) {
   return Write(output, tools::make::PreviewScreen(m, article, page));
 }
 
+constexpr const char* kInitHelp =
+    "Usage: klt-make init DIR\n"
+    "Writes a small magazine into DIR (new or empty): fonts, background, buttons, a menu, an\n"
+    "article of two pages with a picture, a tune and KLT.CFG. It compiles, passes --check and\n"
+    "runs at once:\n"
+    "  klt-make DIR -o DIR/KLT.LIB\n"
+    "  klt93 --mount C=DIR\n";
+
+int Init(const std::vector<std::string>& args) {
+  if (args.size() == 1 && IsHelp(args[0])) {
+    std::fputs(kInitHelp, stdout);
+    return 0;
+  }
+  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) return Usage("init takes one folder (see klt-make init --help)");
+  std::vector<std::string> written;
+  std::string error;
+  if (!tools::make::WriteSkeleton(args[0], written, error)) return Fail(error);
+  std::string dir = common::Printable(args[0]);
+  std::printf("Wrote a magazine of %zu files into %s. Compile it and read it:\n"
+              "  klt-make %s -o %s/KLT.LIB\n  klt93 --mount C=%s\n"
+              "Then change %s/magazine.txt and the files it names (see docs/authoring.md).\n",
+              written.size(), dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str());
+  return 0;
+}
+
 constexpr const char* kConfigHelp =
     "Usage: klt-make config KLT.CFG [--sound DEVICE] [--video N]\n"
     "Writes the reader's 83-byte configuration file, as the installer would, so that a\n"
@@ -249,6 +276,7 @@ int main(int argc, char** argv) {
     if (args[0] == "export") return Export({args.begin() + 1, args.end()});
     if (args[0] == "preview") return Preview({args.begin() + 1, args.end()});
     if (args[0] == "config") return Config({args.begin() + 1, args.end()});
+    if (args[0] == "init") return Init({args.begin() + 1, args.end()});
     if (args[0] == "compile") return Compile({args.begin() + 1, args.end()});
     return Compile(args);
   } catch (const tools::make::CompileError& e) {

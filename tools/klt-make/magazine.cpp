@@ -172,7 +172,7 @@ class Compiler {
           raw();
         } else {
           std::string text = SourceText(m);
-          BitmapFont font = ext == ".psf" ? ParsePsf(text, file) : ParseBdf(text, file);
+          BitmapFont font = ParseFontFile(text, file);
           FontBuild b = BuildFontRecord(font, file);
           e.bytes = std::move(b.record);
           magazine_.findings.insert(magazine_.findings.end(), b.findings.begin(), b.findings.end());

@@ -42,7 +42,7 @@ BitmapFont ParsePsf(std::string_view bytes, const std::string& file) {
     width = Le32(bytes, 28);
   } else {
     if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0x1F && uint8_t(bytes[1]) == 0x8B)
-      throw fail("the PSF font is gzip-compressed: unpack it first (gunzip)");
+      throw fail("the PSF font is gzip-compressed: name it .psf.gz");
     throw fail("not a PSF font (no PSF1 or PSF2 magic)");
   }
   if (width == 0 || height == 0 || width > 64 || height > 64 || count == 0 || count > 65536)

@@ -86,7 +86,9 @@ int DrawText(const tools::make::BitmapFont& font, const std::u32string& text, in
   return x;
 }
 
-Canvas Background(const tools::make::BitmapFont& text, const tools::make::BitmapFont& title);
+// `logo`: the magazine's name and issue in the bottom bar (the skeleton of klt-make init has
+// none: its author puts their own there).
+Canvas Background(const tools::make::BitmapFont& text, const tools::make::BitmapFont& title, bool logo = true);
 
 struct Button {
   std::string file;  // PNG name, e.g. "fel0.png"

@@ -28,13 +28,26 @@ void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string(argv[1]) == "--help") {
-    std::fputs("Usage: klt-demo-art CONTENT_DIR\nPaints the demo magazine's art into CONTENT_DIR/art, buttons and pictures.\n",
+  bool skeleton = argc == 4 && std::string(argv[2]) == "--skeleton";
+  if ((argc != 2 && !skeleton) || std::string(argv[1]) == "--help") {
+    std::fputs("Usage: klt-demo-art CONTENT_DIR [--skeleton DIR]\n"
+               "Paints the demo magazine's art into CONTENT_DIR/art, buttons and pictures; with\n"
+               "--skeleton, the background of klt-make init's skeleton (no logo) into DIR/art.\n",
                argc == 2 ? stdout : stderr);
-    return argc == 2 ? 0 : 2;
+    return argc == 2 ? 0 : 64;
   }
   try {
     std::filesystem::path dir = argv[1];
+    if (skeleton) {
+      auto text = LoadFont(dir / "fonts/kilato-text-18b.bdf");
+      auto title = LoadFont(dir / "fonts/kilato-title-28b.bdf");
+      auto palette = demo::BackgroundPalette();
+      std::vector<tools::make::Rgb> pal(palette.begin(), palette.end());
+      demo::Canvas bg = demo::Background(text, title, false);
+      Write(std::filesystem::path(argv[3]) / "art/background.png",
+            tools::make::WriteIndexedPng(bg.width, bg.height, bg.pixels, pal));
+      return 0;
+    }
     auto text = LoadFont(dir / "fonts/kilato-text-18b.bdf");
     auto title = LoadFont(dir / "fonts/kilato-title-28b.bdf");
     auto palette = demo::BackgroundPalette();

@@ -65,7 +65,7 @@ std::array<Rgb, 256> BackgroundPalette() {
   return p;
 }
 
-Canvas Background(const tools::make::BitmapFont& text, const tools::make::BitmapFont& title) {
+Canvas Background(const tools::make::BitmapFont& text, const tools::make::BitmapFont& title, bool logo) {
   Canvas c(800, 600, pal::kBlack);
   // The page area: a soft vertical gradient with a glow towards the lower middle.
   for (int y = 58; y < 528; ++y) {
@@ -116,6 +116,7 @@ Canvas Background(const tools::make::BitmapFont& text, const tools::make::Bitmap
   const char* tunes[] = {"1", "2", "3"};
   for (int i = 0; i < 3; ++i)
     DrawText(text, U(tunes[i]), 414, 529 + 20 * i, 1, [&](int x, int y) { c.Put(x, y, pal::kLabelLight); });
+  if (!logo) return c;
   // The logo: the magazine's name twice enlarged, a gold gradient over a shadow.
   std::u32string name = U("KILÁTÓ");
   int lx = 446, ly = 532 - 2;
