@@ -11,6 +11,7 @@
 #include "tools/klt-make/magazine.h"
 #include "tools/klt-make/preview.h"
 #include "tools/klt-make/skeleton.h"
+#include "tools/klt-make/watch.h"
 #include "tools/klt-make/source_files.h"
 #include "tools/klt-make/text_lines.h"
 #include "tools/lib/host_files.h"
@@ -22,6 +23,7 @@ constexpr const char* kUsage =
     "Usage: klt-make init DIR                 write a small magazine to start from\n"
     "       klt-make [compile] DIR -o KLT.LIB compile a magazine source folder\n"
     "       klt-make --check DIR|KLT.LIB      report what would look or sound wrong\n"
+    "       klt-make watch DIR [--run]        compile on every change (and run the reader)\n"
     "       klt-make preview DIR|KLT.LIB [ARTICLE [PAGE]] -o SCREEN.PNG\n"
     "                                         draw a screen as the reader shows it\n"
     "       klt-make export KLT.LIB DIR [--force]  write a library back as sources\n"
@@ -205,6 +207,53 @@ int Init(const std::vector<std::string>& args) {
   return 0;
 }
 
+constexpr const char* kWatchHelp =
+    "Usage: klt-make watch DIR [-o KLT.LIB] [--run] [--reader PROGRAM] [-- READER-OPTIONS]\n"
+    "Compiles DIR into KLT.LIB (default DIR/KLT.LIB) now and again whenever a file in DIR\n"
+    "changes, printing errors and warnings as a compile does; a failed compile leaves the\n"
+    "library as it was. With --run the reader runs on the library (in its folder, which\n"
+    "needs a KLT.CFG) and is restarted after every compile that succeeds; a failed one\n"
+    "leaves it running. PROGRAM is klt93 beside klt-make, else klt93 on the PATH.\n"
+    "Ctrl+C ends the watch and the reader.\n";
+
+// klt93 beside this program (installed together), in the build tree, or on the PATH.
+std::string DefaultReader() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    for (const auto& candidate : {self.parent_path() / "klt93", self.parent_path() / "../../reader/shell/klt93"})
+      if (std::filesystem::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
+  }
+  return "klt93";
+}
+
+int WatchCommand(const std::vector<std::string>& args) {
+  tools::make::WatchOptions o;
+  std::string source, output;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (IsHelp(args[i])) {
+      std::fputs(kWatchHelp, stdout);
+      return 0;
+    }
+    if (args[i] == "-o" && i + 1 < args.size()) output = args[++i];
+    else if (args[i] == "--run") o.run = true;
+    else if (args[i] == "--reader" && i + 1 < args.size()) o.reader = args[++i];
+    else if (args[i] == "--") {
+      o.readerArgs.assign(args.begin() + long(i) + 1, args.end());
+      break;
+    } else if (!args[i].empty() && args[i][0] == '-') return Usage("unknown option " + args[i] + " (see klt-make watch --help)");
+    else if (source.empty()) source = args[i];
+    else return Usage("one source folder only (see klt-make watch --help)");
+  }
+  if (source.empty()) return Usage("watch needs a source folder (see klt-make watch --help)");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(source, ec)) return Fail(source + " is not a folder");
+  o.source = source;
+  o.output = output.empty() ? std::filesystem::path(source) / "KLT.LIB" : std::filesystem::path(output);
+  if (o.reader.empty()) o.reader = DefaultReader();
+  return tools::make::Watch(o);
+}
+
 constexpr const char* kConfigHelp =
     "Usage: klt-make config KLT.CFG [--sound DEVICE] [--video N]\n"
     "Writes the reader's 83-byte configuration file, as the installer would, so that a\n"
@@ -277,6 +326,7 @@ int main(int argc, char** argv) {
     if (args[0] == "preview") return Preview({args.begin() + 1, args.end()});
     if (args[0] == "config") return Config({args.begin() + 1, args.end()});
     if (args[0] == "init") return Init({args.begin() + 1, args.end()});
+    if (args[0] == "watch") return WatchCommand({args.begin() + 1, args.end()});
     if (args[0] == "compile") return Compile({args.begin() + 1, args.end()});
     return Compile(args);
   } catch (const tools::make::CompileError& e) {
