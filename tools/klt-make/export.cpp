@@ -9,7 +9,7 @@
 #include "tools/klt-make/bitmap_font.h"
 #include "tools/klt-make/magazine.h"
 #include "tools/klt-make/picture.h"
-#include "tools/lib/host_files.h"
+#include "tools/lib/replace_file.h"
 
 namespace tools::make {
 
@@ -74,8 +74,7 @@ const char* RawExtension(EntryKind kind) {
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());
-  std::string error;
-  if (!ReplaceFile(path, bytes, error)) throw CompileError({path.string(), 0}, "cannot write the file: " + error);
+  if (std::string error = ReplaceFile(path, bytes); !error.empty()) throw CompileError({}, error);
 }
 
 std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }

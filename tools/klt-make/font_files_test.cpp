@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "tools/klt-make/bitmap_font.h"
-#include "tools/klt-make/test_support.h"
+#include "tools/klt-make/klt_make_test_support.h"
 
 namespace tools::make {
 namespace {

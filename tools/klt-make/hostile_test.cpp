@@ -11,7 +11,7 @@
 
 #include "tools/klt-make/bitmap_font.h"
 #include "tools/klt-make/magazine.h"
-#include "tools/klt-make/test_support.h"
+#include "tools/klt-make/klt_make_test_support.h"
 #include "tools/lib/host_files.h"
 
 namespace tools::make {
@@ -129,7 +129,7 @@ TEST(HostileSources, OutputsAreReplacedNeverCut) {
   fx.src.Write("magazine.txt", fx.manifest + "file BIG.BIN big.bin\n");
   std::string err;
   EXPECT_EQ(Shell("ulimit -f 200; " + make, &err), 1);
-  EXPECT_NE(err.find("cannot write " + lib.string()), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot write '" + lib.string() + "'"), std::string::npos) << err;
   EXPECT_EQ(Slurp(lib), old);
   // A source with an error.
   fx.src.Write("magazine.txt", fx.manifest + "file BIG.BIN missing.bin\n");

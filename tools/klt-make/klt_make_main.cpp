@@ -14,7 +14,7 @@
 #include "tools/klt-make/watch.h"
 #include "tools/klt-make/source_files.h"
 #include "tools/klt-make/text_lines.h"
-#include "tools/lib/host_files.h"
+#include "tools/lib/replace_file.h"
 #include "tools/lib/library_writer.h"
 
 namespace {
@@ -77,8 +77,7 @@ int Usage(const std::string& message) {
 }
 
 int Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string error;
-  if (!tools::ReplaceFile(path, bytes, error)) return Fail("cannot write " + path + ": " + error);
+  if (std::string error = tools::ReplaceFile(path, bytes); !error.empty()) return Fail(error);
   return 0;
 }
 

@@ -2,7 +2,7 @@
 #include "tools/klt-make/skeleton.h"
 
 #include "common/config_record.h"
-#include "tools/lib/host_files.h"
+#include "tools/lib/replace_file.h"
 
 namespace tools::make {
 
@@ -20,10 +20,8 @@ bool WriteSkeleton(const std::filesystem::path& folder, std::vector<std::string>
       error = "cannot make " + target.parent_path().string() + ": " + ec.message();
       return false;
     }
-    if (!ReplaceFile(target, bytes, size, error)) {
-      error = "cannot write " + target.string() + ": " + error;
-      return false;
-    }
+    error = ReplaceFile(target, {bytes, size});
+    if (!error.empty()) return false;
     written.push_back(path);
     return true;
   };

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "tools/klt-make/instruments.h"
-#include "tools/klt-make/test_support.h"
+#include "tools/klt-make/klt_make_test_support.h"
 
 namespace tools::make {
 namespace {

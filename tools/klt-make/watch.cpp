@@ -13,7 +13,7 @@
 
 #include "common/printable.h"
 #include "tools/klt-make/magazine.h"
-#include "tools/lib/host_files.h"
+#include "tools/lib/replace_file.h"
 
 namespace tools::make {
 
@@ -65,10 +65,8 @@ bool CompileOnce(const WatchOptions& o) {
     Findings checks = CheckMagazine(m);
     findings.insert(findings.end(), checks.begin(), checks.end());
     for (const auto& f : findings) std::fprintf(stderr, "%s\n", f.FormatWarning().c_str());
-    std::string error;
-    if (!ReplaceFile(o.output, BuildLibrary(m), error)) {
-      std::fprintf(stderr, "klt-make: cannot write %s: %s\n", common::Printable(o.output.string()).c_str(),
-                   common::Printable(error).c_str());
+    if (std::string error = ReplaceFile(o.output, BuildLibrary(m)); !error.empty()) {
+      std::fprintf(stderr, "klt-make: %s\n", common::Printable(error).c_str());
       return false;
     }
     std::fprintf(stderr, "klt-make: %s compiled %s (%zu entries)\n", Now().c_str(),

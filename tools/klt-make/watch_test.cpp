@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "tools/klt-make/skeleton.h"
-#include "tools/klt-make/test_support.h"
+#include "tools/klt-make/klt_make_test_support.h"
 
 namespace tools::make {
 namespace {

@@ -1,4 +1,4 @@
-// Host files of the tools: reading regular files only, replacing outputs as a whole.
+// Host files of the tools: reading regular files only.
 #include "tools/lib/host_files.h"
 
 #include <fcntl.h>
@@ -66,54 +66,6 @@ bool ReadRegularFile(const std::filesystem::path& path, std::vector<uint8_t>& ou
     out.resize(ok ? got : 0);
   }
   ::close(fd);
-  return ok;
-}
-
-bool ReplaceFile(const std::filesystem::path& path, const uint8_t* bytes, size_t size, std::string& error) {
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot create a temporary file in " + folder.string() + ": " + Reason(errno);
-    return false;
-  }
-  struct stat old {};
-  mode_t mode;
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = ::fchmod(fd, mode) == 0;
-  if (!ok) error = Reason(errno);
-  for (size_t done = 0; ok && done < size;) {
-    ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = Reason(errno);
-      ok = false;
-    } else {
-      done += size_t(n);
-    }
-  }
-  if (ok && ::fsync(fd) != 0) {
-    error = Reason(errno);
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    error = Reason(errno);
-    ok = false;
-  }
-  if (ok && ::rename(name.data(), path.c_str()) != 0) {
-    error = Reason(errno);
-    ok = false;
-  }
-  if (!ok) ::unlink(name.data());
   return ok;
 }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "klt93_run.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/temp_folder_test_support.h"
 #include "tools/klt-make/png_image.h"
 
 namespace {
