@@ -17,6 +17,9 @@ namespace tools::make {
 
 namespace {
 
+constexpr const char* kPaletteHint =
+    "; klt-make palette PICTURE.png -o BACKGROUND.png gives an RGB picture a palette with readable text colours";
+
 // Entries the reader itself loads by name.
 constexpr const char* kRequired[] = {"SYSTEM.FNT", "BIG.FNT",   "KLT.PCX",   "MENU.MNU",   "KLT.001",    "KLT.002",
                                      "KLT.003",    "FEL0.GFX",  "FEL1.GFX",  "LE0.GFX",    "LE1.GFX",    "KI0.GFX",
@@ -36,7 +39,8 @@ class Checker {
 
   Findings Run() {
     for (const char* name : kRequired)
-      if (!m_.Find(name)) Note(m_.origin, std::string("the library has no ") + name + ", which the reader loads at start-up");
+      if (!m_.Find(name))
+        Note(m_.origin, std::string("the library has no ") + name + ", which the reader loads at start-up" + MissingHint(name));
     system_ = Bytes("SYSTEM.FNT");
     big_ = Bytes("BIG.FNT");
     CheckFonts();
@@ -61,6 +65,14 @@ class Checker {
  private:
   void Note(const SourcePos& where, const std::string& message) { out_.push_back({where, message}); }
 
+  // What a missing entry does, and how to add it.
+  static std::string MissingHint(const std::string& name) {
+    std::string add = ": add a line for it to magazine.txt (klt-make init DIR writes a magazine that has them all)";
+    if (StartsWith(name, "KLT.00")) return " (without it the reader ends with exit code 1 when that music plays)" + add;
+    if (name == "KI0.GFX") return " (without it the reader cannot be left)" + add;
+    return add;
+  }
+
   SourcePos At(const MagazineEntry& e) const { return e.source.empty() ? e.where : SourcePos{e.where.file, e.where.line}; }
 
   const std::vector<uint8_t>* Bytes(const char* name) const {
@@ -81,15 +93,18 @@ class Checker {
       FontMetrics f = MetricsOf(*system_);
       const MagazineEntry& e = *m_.Find("SYSTEM.FNT");
       if (CellX(kPageColumns + 1, f.cellWidth) > kScreenWidth)
-        Note(At(e), "page text with cells " + std::to_string(f.cellWidth) + " wide runs past the right edge of the screen");
+        Note(At(e), "page text with cells " + std::to_string(f.cellWidth) +
+                        " wide runs past the right edge of the screen: use a font at most 12 wide");
       if (CellY(kPageLines + 1, f.cellHeight) > kButtonsTop)
-        Note(At(e), "page text with cells " + std::to_string(f.cellHeight) + " high reaches the buttons at y 529");
+        Note(At(e), "page text with cells " + std::to_string(f.cellHeight) +
+                        " high reaches the buttons at y 529: use a font at most 18 high");
     }
     if (big_) {
       FontMetrics f = MetricsOf(*big_);
       if (kTitleY + f.cellHeight > kTitleBandBottom + 1)
         Note(At(*m_.Find("BIG.FNT")), "titles with cells " + std::to_string(f.cellHeight) +
-                                          " high reach below the title band (y 15 to 46) and are not cleared");
+                                          " high reach below the title band (y 15 to 46) and are not cleared: use a font "
+                                          "at most 32 high");
     }
   }
 
@@ -103,7 +118,7 @@ class Checker {
     if (!reported_.insert({fontName, glyph}).second) return;
     if (!GlyphHasInk(*font, glyph))
       Note(where, std::string(fontName) + " has no glyph for '" + EncodeUtf8(kGlyphUnicode[glyph]) + "' (glyph " +
-                      std::to_string(glyph) + "): it shows blank");
+                      std::to_string(glyph) + "): it shows blank; use a font that has it");
   }
 
   void Title(const std::vector<uint8_t>& title, int bandRight, const SourcePos& where, bool article) {
@@ -114,9 +129,10 @@ class Checker {
     if (first < kTitleBandLeft || last >= bandRight)
       Note(where, "the title is " + std::to_string(l * w) + " pixels wide and reaches x " + std::to_string(first) + " to " +
                       std::to_string(last) + ", outside its band (" + std::to_string(kTitleBandLeft) + " to " +
-                      std::to_string(bandRight - 1) + ")");
+                      std::to_string(bandRight - 1) + "): shorten it");
     else if (article && last >= kMenuTitleBandRight)
-      Note(where, "the title reaches x " + std::to_string(last) + ": the part past x 599 stays on the menu screen after the article closes");
+      Note(where, "the title reaches x " + std::to_string(last) +
+                      ": the part past x 599 stays on the menu screen after the article closes; shorten it");
   }
 
   void CheckMenu(const MagazineEntry& e) {
@@ -131,7 +147,7 @@ class Checker {
         for (uint8_t c : entry.text) Glyph(system_, "SYSTEM.FNT", reader::GlyphOf(c), where);
         if (entry.link && !m_.Find(entry.target))
           Note(where, "the entry opens " + (entry.target.empty() ? std::string("an empty name") : entry.target) +
-                          ", which the library does not hold");
+                          ", which the library does not hold: add that article to magazine.txt or correct the name");
       }
     }
   }
@@ -173,7 +189,8 @@ class Checker {
         }
         if (under)
           Note(lineAt(a), page + ", line " + std::to_string(a + 1) + ": text under the picture " + p.pictureName +
-                              " (the reader erases it wrongly when the page is left)");
+                              " (the reader erases it wrongly when the page is left): move the picture with at=X,Y "
+                              "or the text");
       }
     }
   }
@@ -183,20 +200,23 @@ class Checker {
     Rect r = PictureRect(p.x, p.y);
     if (r.x2 > kScreenWidth || r.y2 > kScreenHeight)
       Note(where, page + ": the picture's rectangle (" + std::to_string(r.x1) + "," + std::to_string(r.y1) + ")-(" +
-                      std::to_string(r.x2) + "," + std::to_string(r.y2) + ") leaves the screen");
+                      std::to_string(r.x2) + "," + std::to_string(r.y2) + ") leaves the screen: move it with at=X,Y");
     const MagazineEntry* pic = m_.Find(p.pictureName);
-    if (!pic) return Note(where, page + ": the picture " + p.pictureName + " is not in the library");
+    if (!pic)
+      return Note(where, page + ": the picture " + p.pictureName + " is not in the library: add 'picture " + p.pictureName +
+                             " FILE.png' to magazine.txt");
     if (!checkedPictures_.insert(p.pictureName).second) return;
     IndexedPicture decoded;
     std::string error;
     if (!DecodePcx(pic->bytes, decoded, error)) return Note(At(*pic), p.pictureName + ": " + error);
     if (decoded.width > kPictureWidth || decoded.height > kPictureHeight)
       Note(At(*pic), p.pictureName + " is " + std::to_string(decoded.width) + " x " + std::to_string(decoded.height) +
-                         "; a page picture is at most 320 x 200 (only that much is saved and put back)");
+                         "; a page picture is at most 320 x 200 (only that much is saved and put back): scale or crop it");
     int top = *std::max_element(decoded.pixels.begin(), decoded.pixels.end());
     if (top >= kPictureColoursMax)
       Note(At(*pic), p.pictureName + " uses colour " + std::to_string(top) +
-                         "; page pictures use colours 0 to 125 (their palette goes to entries 125 to 250)");
+                         "; page pictures use colours 0 to 125 (their palette goes to entries 125 to 250): give klt-make "
+                         "an RGB PNG and it reduces it to 126 colours");
   }
 
   void CheckButton(const MagazineEntry& e) {
@@ -209,9 +229,10 @@ class Checker {
       if (!StartsWith(e.name, place.prefix) || e.name.size() != std::string(place.prefix).size() + 5) continue;
       if (place.x + w > kScreenWidth || place.y + h > kScreenHeight)
         Note(At(e), "a " + std::to_string(w) + " x " + std::to_string(h) + " button at (" + std::to_string(place.x) + "," +
-                        std::to_string(place.y) + ") leaves the screen");
+                        std::to_string(place.y) + ") leaves the screen: make it smaller (docs/authoring.md gives the sizes)");
       if (std::string(place.prefix) == "RADIO" && h > 20)
-        Note(At(e), "the music buttons stand 20 pixels apart; a picture " + std::to_string(h) + " high overlaps the next one");
+        Note(At(e), "the music buttons stand 20 pixels apart; a picture " + std::to_string(h) +
+                        " high overlaps the next one: make it at most 20 high");
     }
   }
 
@@ -220,7 +241,8 @@ class Checker {
     std::string error;
     if (!DecodePcx(e.bytes, bg, error)) return Note(At(e), error);
     if (bg.width != kScreenWidth || bg.height != kScreenHeight)
-      Note(At(e), "the background is " + std::to_string(bg.width) + " x " + std::to_string(bg.height) + "; the screen is 800 x 600");
+      Note(At(e), "the background is " + std::to_string(bg.width) + " x " + std::to_string(bg.height) +
+                      "; the screen is 800 x 600: scale or crop it");
     if (!system_) return;
     // Under the text grid every colour shows 23 entries higher where a glyph inks it.
     FontMetrics f = MetricsOf(*system_);
@@ -241,9 +263,10 @@ class Checker {
     }
     if (!pictureColours.empty())
       Note(At(e), "under the text the background uses colours " + pictureColours +
-                      ": text over them shows entries of the page pictures' palette");
+                      ": text over them shows entries of the page pictures' palette" + kPaletteHint);
     if (!faint.empty())
-      Note(At(e), "under the text the background uses colours " + faint + " whose text colour (23 higher) is hardly brighter or darker");
+      Note(At(e), "under the text the background uses colours " + faint +
+                      " whose text colour (23 higher) is hardly brighter or darker" + kPaletteHint);
   }
 
   const Magazine& m_;

@@ -9,6 +9,8 @@
 #include "common/printable.h"
 #include "tools/klt-make/export.h"
 #include "tools/klt-make/magazine.h"
+#include "tools/klt-make/palette.h"
+#include "tools/klt-make/png_image.h"
 #include "tools/klt-make/preview.h"
 #include "tools/klt-make/skeleton.h"
 #include "tools/klt-make/watch.h"
@@ -23,40 +25,43 @@ constexpr const char* kUsage =
     "Usage: klt-make init DIR                 write a small magazine to start from\n"
     "       klt-make [compile] DIR -o KLT.LIB compile a magazine source folder\n"
     "       klt-make --check DIR|KLT.LIB      report what would look or sound wrong\n"
-    "       klt-make watch DIR [--run]        compile on every change (and run the reader)\n"
+    "       klt-make watch DIR [--run]        compile on each change, run the reader\n"
     "       klt-make preview DIR|KLT.LIB [ARTICLE [PAGE]] -o SCREEN.PNG\n"
     "                                         draw a screen as the reader shows it\n"
+    "       klt-make palette IN.PNG -o OUT.PNG  text colours for a background\n"
     "       klt-make export KLT.LIB DIR [--force]  write a library back as sources\n"
     "       klt-make config KLT.CFG [--sound DEVICE]  write a configuration file\n"
     "       klt-make --help | --version       (every command also takes --help)\n"
     "\n"
-    "DIR holds magazine.txt, the manifest: one entry a line, 'KIND NAME FILE [options]'.\n"
+    "DIR holds magazine.txt, the manifest: one entry a line, 'KIND NAME FILE ...'.\n"
     "Start with 'klt-make init DIR'; docs/authoring.md describes the source formats.\n";
 
 constexpr const char* kCompileHelp =
     "Usage: klt-make [compile] SOURCE_DIR -o KLT.LIB [--quiet]\n"
-    "Compiles SOURCE_DIR/magazine.txt and the sources it names into one library file.\n"
-    "Every error is printed as 'file:line: message' (up to 20 in one run) and the library is\n"
-    "left as it was (exit code 1); what compiles but would look or sound wrong in the reader\n"
-    "is printed as a warning. The library is replaced only as a whole, so a reader that has\n"
-    "the old one open goes on reading it.\n"
+    "Compiles SOURCE_DIR/magazine.txt and the sources it names into one library\n"
+    "file. Every error is printed as 'file:line: message' (up to 20 in one run) and\n"
+    "the library is left as it was (exit code 1); what compiles but would look or\n"
+    "sound wrong in the reader is printed as a warning. The library is replaced only\n"
+    "as a whole, so a reader that has the old one open goes on reading it.\n"
     "  -o FILE    the library to write\n"
     "  --quiet    print no warnings\n";
 
 constexpr const char* kCheckHelp =
     "Usage: klt-make --check SOURCE_DIR|KLT.LIB\n"
-    "Reports what would look or sound wrong in the reader, one 'file:line: message' a line:\n"
-    "text under a picture, pictures over 320 x 200 or with colours above 125, titles wider\n"
-    "than their band, menu entries over 30 characters, glyphs a font lacks, entry names over\n"
-    "12 characters, entries the reader needs but the library lacks, modules the player would\n"
-    "play wrongly. Exit code 0 when there is nothing to report, 1 otherwise.\n";
+    "Reports what would look or sound wrong in the reader, one 'file:line: message'\n"
+    "a line: text under a picture, pictures over 320 x 200 or with colours above\n"
+    "125, titles wider than their band, menu entries over 30 characters, glyphs a\n"
+    "font lacks, entry names over 12 characters, entries the reader needs but the\n"
+    "library lacks, modules the player would play wrongly. Exit code 0 when there is\n"
+    "nothing to report, 1 otherwise.\n";
 
 constexpr const char* kExportHelp =
     "Usage: klt-make export KLT.LIB DIR [--force]\n"
-    "Writes the library as a source folder: the menu and articles as UTF-8 text, pictures and\n"
-    "buttons as PNG, fonts as BDF, modules as .mod, and magazine.txt. Compiling DIR gives the\n"
-    "same library byte for byte; entries whose source form would not are kept as raw files.\n"
-    "A DIR that holds files already is refused, unless --force lets export write over them.\n";
+    "Writes the library as a source folder: the menu and articles as UTF-8 text,\n"
+    "pictures and buttons as PNG, fonts as BDF, modules as .mod, and magazine.txt.\n"
+    "Compiling DIR gives the same library byte for byte; entries whose source form\n"
+    "would not are kept as raw files. A DIR that holds files already is refused,\n"
+    "unless --force lets export write over them.\n";
 
 bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 
@@ -147,8 +152,9 @@ int Export(const std::vector<std::string>& args) {
 
 constexpr const char* kPreviewHelp =
     "Usage: klt-make preview SOURCE_DIR|KLT.LIB [ARTICLE [PAGE]] -o SCREEN.PNG\n"
-    "Draws the reader's screen as a PNG: the menu, or page PAGE (default 1) of the article\n"
-    "entry ARTICLE, with the background, buttons, titles, text and the page's picture.\n";
+    "Draws the reader's screen as a PNG: the menu, or page PAGE (default 1) of the\n"
+    "article entry ARTICLE, with the background, buttons, titles, text and the\n"
+    "page's picture.\n";
 
 tools::make::Magazine Load(const std::string& path) {
   std::error_code ec;
@@ -183,9 +189,9 @@ int Preview(const std::vector<std::string>& args) {
 
 constexpr const char* kInitHelp =
     "Usage: klt-make init DIR\n"
-    "Writes a small magazine into DIR (new or empty): fonts, background, buttons, a menu, an\n"
-    "article of two pages with a picture, a tune and KLT.CFG. It compiles, passes --check and\n"
-    "runs at once:\n"
+    "Writes a small magazine into DIR (new or empty): fonts, background, buttons, a\n"
+    "menu, an article of two pages with a picture, a tune and KLT.CFG. It compiles,\n"
+    "passes --check and runs at once:\n"
     "  klt-make DIR -o DIR/KLT.LIB\n"
     "  klt93 --mount C=DIR\n";
 
@@ -207,13 +213,14 @@ int Init(const std::vector<std::string>& args) {
 }
 
 constexpr const char* kWatchHelp =
-    "Usage: klt-make watch DIR [-o KLT.LIB] [--run] [--reader PROGRAM] [-- READER-OPTIONS]\n"
-    "Compiles DIR into KLT.LIB (default DIR/KLT.LIB) now and again whenever a file in DIR\n"
-    "changes, printing errors and warnings as a compile does; a failed compile leaves the\n"
-    "library as it was. With --run the reader runs on the library (in its folder, which\n"
-    "needs a KLT.CFG) and is restarted after every compile that succeeds; a failed one\n"
-    "leaves it running. PROGRAM is klt93 beside klt-make, else klt93 on the PATH.\n"
-    "Ctrl+C ends the watch and the reader.\n";
+    "Usage: klt-make watch DIR [-o KLT.LIB] [--run] [--reader PROGRAM]\n"
+    "                      [-- READER-OPTIONS]\n"
+    "Compiles DIR into KLT.LIB (default DIR/KLT.LIB) now and again whenever a file\n"
+    "in DIR changes, printing errors and warnings as a compile does; a failed\n"
+    "compile leaves the library as it was. With --run the reader runs on the library\n"
+    "(in its folder, which needs a KLT.CFG) and is restarted after every compile\n"
+    "that succeeds; a failed one leaves it running. PROGRAM is klt93 beside\n"
+    "klt-make, else klt93 on the PATH. Ctrl+C ends the watch and the reader.\n";
 
 // klt93 beside this program (installed together), in the build tree, or on the PATH.
 std::string DefaultReader() {
@@ -253,12 +260,65 @@ int WatchCommand(const std::vector<std::string>& args) {
   return tools::make::Watch(o);
 }
 
+constexpr const char* kPaletteHelp =
+    "Usage: klt-make palette PICTURE.PNG -o BACKGROUND.PNG [--dither]\n"
+    "                        [--light RRGGBB] [--dark RRGGBB]\n"
+    "Gives an ordinary RGB picture the palette a background needs under additive\n"
+    "text: it is reduced to at most 44 colours in entries 0-20 and 56-78, and each\n"
+    "gets a text colour 23 entries above it, the light one (default FCF8E4) or the\n"
+    "dark one (default 0C0C14), whichever contrasts more. 52, the buttons' key\n"
+    "colour, becomes the bottom bar's colour. Prints the lowest contrast reached\n"
+    "(4.5:1 and above reads well).\n";
+
+bool HexColour(const std::string& text, tools::make::Rgb& out) {
+  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  unsigned long v = std::stoul(text, nullptr, 16);
+  out = {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  return true;
+}
+
+int Palette(const std::vector<std::string>& args) {
+  std::string input, output;
+  bool dither = false;
+  std::optional<tools::make::Rgb> light, dark;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (IsHelp(args[i])) {
+      std::fputs(kPaletteHelp, stdout);
+      return 0;
+    }
+    tools::make::Rgb c{};
+    if (args[i] == "-o" && i + 1 < args.size()) output = args[++i];
+    else if (args[i] == "--dither") dither = true;
+    else if ((args[i] == "--light" || args[i] == "--dark") && i + 1 < args.size()) {
+      bool isLight = args[i] == "--light";
+      if (!HexColour(args[++i], c)) return Usage(args[i - 1] + " takes a colour as RRGGBB");
+      (isLight ? light : dark) = c;
+    } else if (!args[i].empty() && args[i][0] == '-') return Usage("unknown option " + args[i] + " (see klt-make palette --help)");
+    else if (input.empty()) input = args[i];
+    else return Usage("one picture only (see klt-make palette --help)");
+  }
+  if (input.empty() || output.empty()) return Usage("palette needs a picture and -o BACKGROUND.PNG (see klt-make palette --help)");
+  tools::make::Image image;
+  std::string error;
+  if (!tools::make::ReadPng(tools::make::ReadHostFile(input, {}), image, error)) return Fail(input + ": " + error);
+  tools::make::TextPalette p = tools::make::DesignTextPalette(image, dither, light, dark);
+  if (int e = Write(output, tools::make::WriteIndexedPng(p.width, p.height, p.pixels, {p.palette.begin(), p.palette.end()})))
+    return e;
+  std::printf("%d colours in entries 0-20 and 56-78, each with a text colour 23 above; the lowest text contrast is "
+              "%.1f:1 (entry %d)\n", p.colours, p.lowestContrast, p.lowestEntry);
+  if (p.lowestContrast < 4.5)
+    std::printf("Below 4.5:1 text is hard to read there: make the picture lighter or darker where the text goes, or "
+                "choose other --light/--dark colours.\n");
+  if (p.width != 800 || p.height != 600) std::printf("The picture is %d x %d; a background is 800 x 600.\n", p.width, p.height);
+  return 0;
+}
+
 constexpr const char* kConfigHelp =
     "Usage: klt-make config KLT.CFG [--sound DEVICE] [--video N]\n"
-    "Writes the reader's 83-byte configuration file, as the installer would, so that a\n"
-    "magazine built here runs at once. DEVICE is blaster (the default: Sound Blaster, port\n"
-    "22Ch), covox1 (378h), covox2 (278h), speaker (42h) or none; N is the installer's video\n"
-    "driver row (0, the default, for none).\n";
+    "Writes the reader's 83-byte configuration file, as the installer would, so that\n"
+    "a magazine built here runs at once. DEVICE is blaster (the default: Sound\n"
+    "Blaster, port 22Ch), covox1 (378h), covox2 (278h), speaker (42h) or none; N is\n"
+    "the installer's video driver row (0, the default, for none).\n";
 
 int Config(const std::vector<std::string>& args) {
   std::string output;
@@ -326,6 +386,7 @@ int main(int argc, char** argv) {
     if (args[0] == "config") return Config({args.begin() + 1, args.end()});
     if (args[0] == "init") return Init({args.begin() + 1, args.end()});
     if (args[0] == "watch") return WatchCommand({args.begin() + 1, args.end()});
+    if (args[0] == "palette") return Palette({args.begin() + 1, args.end()});
     if (args[0] == "compile") return Compile({args.begin() + 1, args.end()});
     return Compile(args);
   } catch (const tools::make::CompileError& e) {

@@ -100,12 +100,14 @@ TEST(Magazine, ChecksReportWhatWouldLookWrong) {
   std::string manifest = fx.Label("magazine.txt"), article = fx.Label("a.txt"), menu = fx.Label("menu.txt");
   std::vector<std::string> want = {
       manifest + ":24: the entry name 'VERYLONGNAME.TXT' is longer than 12 characters; it is stored as 'VERYLONGNAME'",
-      menu + ":2: SYSTEM.FNT has no glyph for 'Ő' (glyph 20): it shows blank",
-      menu + ":3: the entry opens NINCS.ART, which the library does not hold",
-      article + ":1: the title reaches x 620: the part past x 599 stays on the menu screen after the article closes",
-      fx.Label("magazine.txt") + ":23: BIG.PCX is 330 x 200; a page picture is at most 320 x 200 (only that much is saved and put back)",
-      fx.Label("magazine.txt") + ":23: BIG.PCX uses colour 130; page pictures use colours 0 to 125 (their palette goes to entries 125 to 250)",
-      article + ":4: page 1, line 1: text under the picture BIG.PCX (the reader erases it wrongly when the page is left)",
+      menu + ":2: SYSTEM.FNT has no glyph for 'Ő' (glyph 20): it shows blank; use a font that has it",
+      menu + ":3: the entry opens NINCS.ART, which the library does not hold: add that article to magazine.txt or correct the name",
+      article + ":1: the title reaches x 620: the part past x 599 stays on the menu screen after the article closes; shorten it",
+      fx.Label("magazine.txt") + ":23: BIG.PCX is 330 x 200; a page picture is at most 320 x 200 (only that much is saved and put back): scale or crop it",
+      fx.Label("magazine.txt") + ":23: BIG.PCX uses colour 130; page pictures use colours 0 to 125 (their palette goes to entries 125 to 250): give klt-make an RGB PNG and it "
+          "reduces it to 126 colours",
+      article + ":4: page 1, line 1: text under the picture BIG.PCX (the reader erases it wrongly when the page is left): move the picture with "
+          "at=X,Y or the text",
   };
   EXPECT_EQ(got, want);
 }
@@ -121,12 +123,14 @@ TEST(Magazine, ChecksOfTheScreenLayout) {
   std::vector<std::string> got = fx.Findings();
   std::string manifest = fx.Label("magazine.txt");
   std::vector<std::string> want = {
-      manifest + ": the library has no KLT.003, which the reader loads at start-up",
-      manifest + ":2: page text with cells 13 wide runs past the right edge of the screen",
-      manifest + ":2: page text with cells 20 high reaches the buttons at y 529",
-      manifest + ":3: titles with cells 36 high reach below the title band (y 15 to 46) and are not cleared",
-      manifest + ":4: under the text the background uses colours 110: text over them shows entries of the page pictures' palette",
-      fx.Label("a.txt") + ":2: page 1: the picture's rectangle (537,80)-(857,280) leaves the screen",
+      manifest + ": the library has no KLT.003, which the reader loads at start-up (without it the reader ends with exit code 1 "
+          "when that music plays): add a line for it to magazine.txt (klt-make init DIR writes a magazine that has them all)",
+      manifest + ":2: page text with cells 13 wide runs past the right edge of the screen: use a font at most 12 wide",
+      manifest + ":2: page text with cells 20 high reaches the buttons at y 529: use a font at most 18 high",
+      manifest + ":3: titles with cells 36 high reach below the title band (y 15 to 46) and are not cleared: use a font at most 32 high",
+      manifest + ":4: under the text the background uses colours 110: text over them shows entries of the page pictures' palette; klt-make "
+          "palette PICTURE.png -o BACKGROUND.png gives an RGB picture a palette with readable text colours",
+      fx.Label("a.txt") + ":2: page 1: the picture's rectangle (537,80)-(857,280) leaves the screen: move it with at=X,Y",
   };
   EXPECT_EQ(got, want);
 }
