@@ -2,6 +2,7 @@
 # A library target from the folder's *.cpp (tests *_test.cpp, benchmarks *_bench.cpp and
 # program entries *_main.cpp excluded), a GoogleTest executable from *_test.cpp registered
 # with CTest, and a Google Benchmark executable from *_bench.cpp. New files need no edit here.
+# Tests and benchmarks are left out when KLT_BUILD_TESTS is off (the browser build).
 function(klt_module name)
   cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS;DIRS" ${ARGN})
   set(dirs ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_DIRS})
@@ -30,6 +31,9 @@ function(klt_module name)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+  endif()
+  if(NOT KLT_BUILD_TESTS)
+    return()
   endif()
   if(tests)
     add_executable(${name}_test ${tests})

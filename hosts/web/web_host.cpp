@@ -1,0 +1,207 @@
+// WebHost: the page's input, presenting, pacing and sound at the program's wait points.
+#include "hosts/web/web_host.h"
+
+#include <algorithm>
+#include <array>
+
+#include "hosts/captures/frame.h"
+#include "hosts/script/keys.h"
+#include "hosts/web/web_bridge.h"
+
+namespace hosts {
+namespace {
+
+// The longest the browser is given in one wait: a stalled sound device or a lost wake-up
+// costs no more than this.
+constexpr int kMaxWaitMs = 20;
+// Virtual time an input poll may wait for under the page's clock.
+constexpr uint64_t kWallPollStepNs = 5'000'000;
+// A program that keeps the page's thread longer than this without waiting (it is behind
+// the clock) still lets the browser run, so the page stays responsive.
+constexpr double kMaxBusyMs = 30;
+
+enum InputKind { kNoInput = 0, kMouseMoved = 1, kMouseButton = 2, kKey = 3 };
+
+// The DAC as RGBA pixels in memory order (what a canvas takes).
+std::array<uint32_t, 256> DacToRgba(const std::array<uint8_t, 768>& dac) {
+  std::array<uint32_t, 256> out{};
+  for (size_t i = 0; i < 256; ++i)
+    out[i] = 0xFF000000u | uint32_t(Dac6To8(dac[i * 3 + 2])) << 16 |
+             uint32_t(Dac6To8(dac[i * 3 + 1])) << 8 | Dac6To8(dac[i * 3]);
+  return out;
+}
+
+// XRGB8888 (the text renderer's pixels) to RGBA in memory order.
+uint32_t XrgbToRgba(uint32_t p) {
+  return 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+}
+
+}  // namespace
+
+WebHost::WebHost(platform::Machine& machine, const Script* script, int volume_percent)
+    : machine_(machine),
+      volume_(volume_percent),
+      wall_start_ms_(klt_web_now_ms()),
+      last_yield_ms_(wall_start_ms_),
+      frame_(size_t(kScreenWidth) * kScreenHeight) {
+  if (script) {
+    player_.emplace(*script, [this](platform::Machine& m, const ScriptCommand& c) {
+      if (c.kind == ScriptCommand::Kind::Screenshot)
+        Screenshot(m, c.path);
+      else
+        ScriptPlayer::DefaultCapture(m, c);
+    });
+  }
+  StartAudioIfReady();  // a magazine opened later finds the sound already started
+}
+
+WebHost::~WebHost() {
+  FeedAudio(machine_);
+  if (player_) player_->ReportUnreached();
+}
+
+uint64_t WebHost::WallNs() const {
+  double ms = klt_web_now_ms() - wall_start_ms_;
+  return ms > 0 ? uint64_t(ms * 1e6) : 0;
+}
+
+void WebHost::StartAudioIfReady() {
+  if (audio_) return;
+  double rate = klt_web_audio_rate();
+  if (rate <= 0) return;
+  audio_ = std::make_unique<WebAudio>(rate, volume_);
+  pacer_ = Pacer(audio_->latency_levels());
+  platform::HostIo(machine_).TakeAudio();  // what was made before the device started is dropped
+}
+
+uint64_t WebHost::Target(platform::Machine& machine) {
+  platform::HostIo io(machine);
+  uint64_t read = audio_ ? audio_->levels_read() : 0;
+  uint64_t queued = audio_ ? audio_->levels_queued() : 0;
+  return pacer_.Target(io.now_ns(), WallNs(), read, queued);
+}
+
+uint64_t WebHost::Capped(uint64_t target) const {
+  if (!player_ || player_->done()) return target;
+  return std::min(target, player_->script().commands()[player_->next()].at_ns);
+}
+
+void WebHost::Wait(int ms) {
+  klt_web_wait(std::max(ms, 0));
+  last_yield_ms_ = klt_web_now_ms();
+  StartAudioIfReady();
+}
+
+void WebHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) {
+  platform::HostIo io(machine);
+  if (klt_web_take_quit_request()) throw platform::QuitRequested{};
+  bool poll = kind == platform::WaitKind::InputPoll;
+  if (!player_) TakeInput(machine, poll);
+  if (player_) {
+    if (poll)
+      player_->OnInputPoll(machine);
+    else
+      player_->OnWait(machine, deadline_ns);
+  }
+  MaybePresent(machine);
+  if (klt_web_now_ms() - last_yield_ms_ > kMaxBusyMs) Wait(0);
+  if (poll) {
+    uint64_t target = Target(machine);
+    // As in the window: paced by the sound device, run as soon as it wants more; paced by
+    // the clock, wait for a whole poll step, or a spinning program keeps a core busy.
+    bool by_audio = audio_ && pacer_.audio_paced();
+    uint64_t wanted = io.now_ns() + (by_audio ? 0 : kWallPollStepNs);
+    if (target <= wanted) {
+      int ms = by_audio ? kMaxWaitMs
+                        : int(std::min<uint64_t>((wanted - target + 999'999) / 1'000'000, kMaxWaitMs));
+      Wait(std::max(ms, 1));
+      target = Target(machine);
+    }
+    target = Capped(target);
+    if (target > io.now_ns()) io.AdvanceTo(target);
+  } else {
+    while (true) {
+      uint64_t target = Target(machine);
+      if (target >= deadline_ns) break;
+      if (target > io.now_ns()) {
+        io.AdvanceTo(target);
+        FeedAudio(machine);
+      }
+      uint64_t left_ms = (deadline_ns - target + 999'999) / 1'000'000;
+      Wait(int(std::min<uint64_t>(left_ms, kMaxWaitMs)));
+    }
+    io.AdvanceTo(deadline_ns);
+  }
+  FeedAudio(machine);
+}
+
+void WebHost::TakeInput(platform::Machine& machine, bool input_poll) {
+  platform::HostIo io(machine);
+  while (true) {
+    int a = 0, b = 0;
+    char name[32] = {};
+    // Outside input polls (a retrace or a delay) the program reads no buttons: there the
+    // pointer follows, and button changes and keys wait for the next poll.
+    int kind = klt_web_next_input(&a, &b, name, int(sizeof name), input_poll ? 0 : 1);
+    if (kind == kNoInput) return;
+    if (kind == kMouseMoved) {
+      int x = std::clamp(a, 0, kScreenWidth - 1);
+      int y = std::clamp(b, 0, kScreenHeight - 1);
+      if (platform::IsTextMode(io.mode())) {
+        x = x * kTextColumns * 8 / kScreenWidth;  // cell x 8
+        y = y * kTextRows * 8 / kScreenHeight;
+      }
+      io.MoveMouseTo(x, y);
+    } else if (kind == kMouseButton) {
+      static constexpr platform::MouseButton kButtons[] = {
+          platform::MouseButton::Left, platform::MouseButton::Right,
+          platform::MouseButton::Middle};
+      if (a >= 0 && a < 3) io.SetMouseButton(kButtons[a], b != 0);
+    } else if (kind == kKey) {
+      if (auto key = KeyByName(name)) io.Key(key->scan, key->ascii);
+    }
+    if (kind != kMouseMoved) return;  // one button change or key per input poll
+  }
+}
+
+void WebHost::Present(platform::Machine& machine) {
+  platform::HostIo io(machine);
+  int width = kScreenWidth, height = kScreenHeight;
+  if (platform::IsTextMode(io.mode())) {
+    shown_text_ = CaptureTextScreen(machine);
+    RenderText(shown_text_, frame_);
+    width = kTextPixelWidth;
+    height = kTextPixelHeight;
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) frame_[i] = XrgbToRgba(frame_[i]);
+  } else {
+    RenderGraphics(io.vram(), DacToRgba(io.dac()), frame_);
+  }
+  klt_web_present(reinterpret_cast<const uint8_t*>(frame_.data()), width, height);
+  shown_frame_ = io.now_ns() / platform::HostIo::kFrameNs;
+  shown_generation_ = io.generation();
+  shown_mode_ = io.mode();
+  ++frames_presented_;
+}
+
+void WebHost::MaybePresent(platform::Machine& machine) {
+  platform::HostIo io(machine);
+  if (io.now_ns() / platform::HostIo::kFrameNs == shown_frame_) return;
+  bool changed = io.mode() != shown_mode_;
+  if (!changed && platform::IsTextMode(io.mode()))
+    changed = !(CaptureTextScreen(machine) == shown_text_);
+  else if (!changed)
+    changed = io.generation() != shown_generation_;
+  if (changed) Present(machine);
+}
+
+void WebHost::Screenshot(platform::Machine& machine, const std::string& name) {
+  Present(machine);
+  klt_web_screenshot(name.c_str());
+}
+
+void WebHost::FeedAudio(platform::Machine& machine) {
+  std::vector<uint8_t> levels = platform::HostIo(machine).TakeAudio();
+  if (audio_) audio_->Push(levels);
+}
+
+}  // namespace hosts
