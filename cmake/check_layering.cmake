@@ -89,7 +89,7 @@ foreach(file IN LISTS files)
     set(any_project_header FALSE)
   endif()
   if(is_main)
-    list(APPEND allowed hosts/launcher/run_program.h hosts/options/options.h)
+    list(APPEND allowed hosts/launcher/run_program.h hosts/options/options.h hosts/web/web_program.h)
   endif()
 
   file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include")

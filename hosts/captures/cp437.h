@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/utf8.h"
 
@@ -63,6 +64,21 @@ using common::AppendUtf8;
 inline std::string Cp437ToUtf8(uint8_t byte) {
   std::string out;
   AppendUtf8(out, kCp437[byte]);
+  return out;
+}
+
+// DOS text for a host's terminal or page: CR LF becomes LF, code page 437 becomes UTF-8.
+inline std::string DosTextToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (c < 0x80)
+      out += char(c);
+    else
+      AppendUtf8(out, kCp437[c]);
+  }
   return out;
 }
 

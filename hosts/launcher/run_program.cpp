@@ -66,21 +66,6 @@ void PrintLine(std::FILE* stream, std::string_view text) {
   if (text.back() != '\n') std::fputc('\n', stream);
 }
 
-// DOS text for the host's terminal: CR LF becomes LF, code page 437 becomes UTF-8.
-std::string DosTextToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (c < 0x80)
-      out += char(c);
-    else
-      AppendUtf8(out, kCp437[c]);
-  }
-  return out;
-}
-
 // The host to run, or a one-line reason why none can.
 struct HostChoice {
   HostKind kind = HostKind::Headless;

@@ -22,21 +22,6 @@ namespace {
 
 constexpr int kInternalErrorExit = 70;
 
-// DOS text for the page: CR LF becomes LF, code page 437 becomes UTF-8.
-std::string DosTextToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (c < 0x80)
-      out += char(c);
-    else
-      AppendUtf8(out, kCp437[c]);
-  }
-  return out;
-}
-
 struct Ended {
   int code = 0;
   std::string report;
