@@ -18,7 +18,8 @@ constexpr uint64_t kKeptLevels = 2;
 WebAudio::WebAudio(double device_rate, int volume_percent)
     : rate_(device_rate),
       ring_(1u << 15),
-      resampler_(platform::HostIo::kAudioRateHz, int(std::lround(device_rate)), volume_percent) {}
+      resampler_(platform::HostIo::kAudioRateHz, int(std::lround(device_rate)), volume_percent),
+      played_base_(klt_web_audio_played()) {}
 
 void WebAudio::Push(std::span<const uint8_t> levels) {
   while (!levels.empty()) {
@@ -39,7 +40,7 @@ void WebAudio::Push(std::span<const uint8_t> levels) {
 }
 
 uint64_t WebAudio::levels_read() const {
-  double played = klt_web_audio_played();
+  double played = klt_web_audio_played() - played_base_;
   return uint64_t(played * platform::HostIo::kAudioRateHz / rate_);
 }
 

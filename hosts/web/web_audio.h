@@ -35,6 +35,7 @@ class WebAudio {
   double rate_;
   LevelRing ring_;
   LevelResampler resampler_;
+  double played_base_;  // the device's count when this program's sound began
   uint64_t levels_pushed_ = 0;
   uint64_t samples_out_ = 0;
   std::vector<float> block_;

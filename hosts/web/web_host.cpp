@@ -141,8 +141,11 @@ void WebHost::TakeInput(platform::Machine& machine, bool input_poll) {
     int a = 0, b = 0;
     char name[32] = {};
     // Outside input polls (a retrace or a delay) the program reads no buttons: there the
-    // pointer follows, and button changes and keys wait for the next poll.
-    int kind = klt_web_next_input(&a, &b, name, int(sizeof name), input_poll ? 0 : 1);
+    // pointer follows, and button changes and keys wait for the next poll. Two of them are
+    // at least a poll's time apart, as the headless host spaces them: a press and its
+    // release never fall on one instant of virtual time.
+    bool due = input_poll && io.now_ns() >= last_change_ns_ + platform::HostIo::kInputPollNs;
+    int kind = klt_web_next_input(&a, &b, name, int(sizeof name), due ? 0 : 1);
     if (kind == kNoInput) return;
     if (kind == kMouseMoved) {
       int x = std::clamp(a, 0, kScreenWidth - 1);
@@ -160,7 +163,10 @@ void WebHost::TakeInput(platform::Machine& machine, bool input_poll) {
     } else if (kind == kKey) {
       if (auto key = KeyByName(name)) io.Key(key->scan, key->ascii);
     }
-    if (kind != kMouseMoved) return;  // one button change or key per input poll
+    if (kind != kMouseMoved) {
+      last_change_ns_ = io.now_ns();
+      return;  // one button change or key per input poll
+    }
   }
 }
 

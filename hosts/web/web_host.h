@@ -62,6 +62,7 @@ class WebHost : public platform::Host {
   Pacer pacer_{0};
   double wall_start_ms_;
   double last_yield_ms_;
+  uint64_t last_change_ns_ = 0;  // virtual time of the last button change or key
 
   std::vector<uint32_t> frame_;  // RGBA bytes in memory order
   uint64_t shown_frame_ = ~0ull;  // retrace number of the last present

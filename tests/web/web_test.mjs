@@ -3,9 +3,12 @@
 // shows for the same script, plays sound, opens a library from the file picker (with the
 // Sound Blaster when KLT.CFG is missing), and says clearly why it stopped on a corrupt one.
 //
-// usage: node web_test.mjs --site DIR --klt93 NATIVE_KLT93 [--chromium PATH] [--figures]
-// Serves DIR on 127.0.0.1 itself. Exits 77 (skipped) when Chromium is not installed.
+// usage: node web_test.mjs --site DIR --klt93 NATIVE_KLT93 --modules NODE_MODULES
+//                          [--chromium PATH] [--figures]
+// Serves DIR on 127.0.0.1 itself; NODE_MODULES holds playwright-core (scripts/web installs
+// it from package-lock.json). Says "skipped" and exits 0 when Chromium is not installed.
 import {execFileSync} from 'node:child_process';
+import {createRequire} from 'node:module';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -20,15 +23,15 @@ for (let i = 2; i < process.argv.length; ++i) {
   if (a === '--figures') args.figures = true;
   else args[a.replace(/^--/, '')] = process.argv[++i];
 }
-if (!args.site || !args.klt93) {
-  console.error('usage: node web_test.mjs --site DIR --klt93 NATIVE_KLT93 [--chromium PATH]');
+if (!args.site || !args.klt93 || !args.modules) {
+  console.error('usage: node web_test.mjs --site DIR --klt93 NATIVE_KLT93 --modules NODE_MODULES [--chromium PATH]');
   process.exit(64);
 }
 if (!fs.existsSync(args.chromium)) {
   console.log(`web: skipped: no Chromium at ${args.chromium} (apt-get install chromium)`);
-  process.exit(77);
+  process.exit(0);
 }
-const {chromium} = await import('playwright-core');
+const {chromium} = createRequire(path.resolve(args.modules) + '/')('playwright-core');
 
 // --- An 8-bit PNG (indexed or RGB) as RGBA bytes.
 function readPng(file) {
@@ -271,6 +274,44 @@ try {
     figures.idleCpuPercent = Math.round((cpu() - c0) / ((Date.now() - t0) / 1000) * 1000) / 10;
   }
   await context.close();
+
+  // The fallback sound path (no AudioWorklet, as on pages served over plain http from
+  // another machine); the exit button, and reading the magazine again.
+  const fallback = await browser.newPage({viewport: {width: 800, height: 600}});
+  await fallback.goto(origin + '/?audio=scriptprocessor');
+  await check('the ScriptProcessor sound path plays the music too', async () => {
+    await until(fallback, () => KltPage.stats.presents > 60 && performance.now() - KltPage.stats.start - KltPage.stats.lastPresent > 500,
+                null, 20000, 'the menu does not come');
+    await fallback.mouse.click(600.5, 450.5);  // nothing there: only starts the sound
+    await until(fallback, () => KltPage.audioState === 'running', null, 5000, 'the sound does not start');
+    let loudest = 0;
+    for (let i = 0; i < 40 && loudest < 0.01; ++i) {
+      await fallback.waitForTimeout(50);
+      loudest = Math.max(loudest, await fallback.evaluate(() => KltPage.audioLevel()));
+    }
+    assert(await fallback.evaluate(() => KltPage.audioKind) === 'ScriptProcessor', 'not the fallback');
+    assert(loudest >= 0.01, `the loudest level heard is ${loudest}`);
+  });
+  await check('the exit button closes the magazine; it can be read again', async () => {
+    // KI ends the reader on the press. A button is hit by the colour under the pointer's tip
+    // as it was last drawn, so the pointer rests on it first.
+    await fallback.mouse.move(254.5, 566.5);
+    await fallback.waitForTimeout(300);
+    await fallback.mouse.click(254.5, 566.5);
+    await until(fallback, () => KltPage.stats.ended, null, 10000, 'the reader does not end');
+    const ended = await fallback.evaluate(() => KltPage.stats.ended);
+    assert(ended.code === 0, `exit code ${ended.code}`);
+    assert(/has closed/.test(await fallback.locator('#message').innerText()), 'no message');
+    const before = await fallback.evaluate(() => KltPage.stats.presents);
+    await fallback.locator('#again').click();
+    await until(fallback, (n) => KltPage.stats.presents > n + 60, before, 20000, 'the magazine does not open again');
+    assert(await fallback.locator('#message').isHidden(), 'the message stays');
+    const played = await fallback.evaluate(() => KltPage.audioPlayed());
+    await fallback.waitForTimeout(500);
+    const later = await fallback.evaluate(() => KltPage.audioPlayed());
+    assert(later > played, 'the sound does not go on');
+  });
+  await fallback.close();
 
   // The script's timeline: the same clicks at the same virtual times as headless.
   const scripted = await browser.newPage({viewport: {width: 800, height: 600}});

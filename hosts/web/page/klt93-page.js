@@ -322,7 +322,7 @@ var KltPage = (function() {
     analyser.connect(context.destination);
     const a = {context, rate: context.sampleRate, gain, analyser, played: 0, node: null, kind: ''};
     try {
-      if (!context.audioWorklet) throw new Error('no AudioWorklet');
+      if (!context.audioWorklet || params.get('audio') === 'scriptprocessor') throw new Error('no AudioWorklet');
       await context.audioWorklet.addModule('klt93-audio.js');
       a.node = new AudioWorkletNode(context, 'klt-player', {numberOfInputs: 0, outputChannelCount: [1]});
       a.node.port.onmessage = (event) => {
@@ -330,6 +330,7 @@ var KltPage = (function() {
         wake();
       };
       a.push = (block) => a.node.port.postMessage(block, [block.buffer]);
+      a.clear = () => a.node.port.postMessage('clear');
       a.kind = 'AudioWorklet';
     } catch (e) {
       // Pages served over plain http from another machine have no AudioWorklet.
@@ -355,6 +356,10 @@ var KltPage = (function() {
         wake();
       };
       a.push = (block) => blocks.push(block);
+      a.clear = () => {
+        blocks.length = 0;
+        at = 0;
+      };
       a.kind = 'ScriptProcessor';
     }
     a.node.connect(gain);
@@ -455,8 +460,9 @@ var KltPage = (function() {
   function programEnded(code, report, output) {
     running = false;
     stats.ended = {code, report, output};
-    flushAudio();
-    if (audio && audio.node.port) audio.node.port.postMessage('clear');
+    pending = [];  // what the program left unplayed goes with it
+    pendingLength = 0;
+    if (audio) audio.clear();
     if (magazine && magazine.fresh) {  // a magazine given while the reader ran opens now
       magazine.fresh = false;
       offerMagazine();
