@@ -20,8 +20,9 @@ void klt_web_wait(int ms);
 // With `moves_only`, a button change or key stays queued and 0 is returned in its place.
 int klt_web_next_input(int* a, int* b, char* name, int capacity, int moves_only);
 
-// Shows `width` x `height` RGBA pixels (800x600 or 720x400).
-void klt_web_present(const uint8_t* rgba, int width, int height);
+// Shows `width` x `height` RGBA pixels (800x600 or 720x400): the screen at virtual time
+// `virtual_ms`.
+void klt_web_present(const uint8_t* rgba, int width, int height, double virtual_ms);
 
 // Sound: the device's sample rate, 0 until the page has started sound (the first click).
 double klt_web_audio_rate();

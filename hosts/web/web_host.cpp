@@ -182,7 +182,8 @@ void WebHost::Present(platform::Machine& machine) {
   } else {
     RenderGraphics(io.vram(), DacToRgba(io.dac()), frame_);
   }
-  klt_web_present(reinterpret_cast<const uint8_t*>(frame_.data()), width, height);
+  klt_web_present(reinterpret_cast<const uint8_t*>(frame_.data()), width, height,
+                  double(io.now_ns()) / 1e6);
   shown_frame_ = io.now_ns() / platform::HostIo::kFrameNs;
   shown_generation_ = io.generation();
   shown_mode_ = io.mode();

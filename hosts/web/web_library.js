@@ -21,8 +21,8 @@ mergeInto(LibraryManager.library, {
     return event.kind;
   },
 
-  klt_web_present: function(rgba, width, height) {
-    KltPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  klt_web_present: function(rgba, width, height, virtualMs) {
+    KltPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, virtualMs);
   },
 
   klt_web_audio_rate: function() {

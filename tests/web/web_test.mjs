@@ -227,6 +227,14 @@ try {
     await settle(page);
     const diff = differences(await grab(page), reference('web-02-menu.png'));
     assert(!diff, diff);
+    // Frames go out only when the screen changed, at most one a retrace (70 a second).
+    const fade = await page.evaluate(() => KltPage.stats.presentTimes);
+    const retrace = (ms) => Math.floor(ms * 70 / 1000);
+    for (let i = 1; i < fade.length; ++i)
+      assert(retrace(fade[i]) > retrace(fade[i - 1]), `two frames in the retrace at ${fade[i]} ms`);
+    const before = await page.evaluate(() => KltPage.stats.presents);
+    await page.waitForTimeout(1000);
+    assert(await page.evaluate(() => KltPage.stats.presents) === before, 'frames while nothing changes');
   });
   await check('a click on a menu entry opens the article, and starts the sound', async () => {
     await clickAt(90, 116);

@@ -20,6 +20,7 @@ var KltPage = (function() {
   const safeName = (name) => /^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$/.test(name || '');
   const scriptName = safeName(params.get('script')) ? params.get('script') : '';
 
+  // For the page's tests: when frames went out (page time; presentTimes: virtual time).
   const stats = {start: performance.now(), firstFrame: 0, presents: 0, lastPresent: 0,
                  presentTimes: [], ended: null, shots: {}};
   let magazine = null;       // {lib: Uint8Array, cfg: Uint8Array|null, name}
@@ -156,7 +157,7 @@ var KltPage = (function() {
     screenCtx.imageSmoothingQuality = 'low';
     screenCtx.drawImage(source, 0, 0, source.width, source.height, r.x, r.y, r.w, r.h);
   }
-  function present(rgba, width, height) {
+  function present(rgba, width, height, virtualMs) {
     if (frame.width !== width || frame.height !== height) {
       frame.width = width;
       frame.height = height;
@@ -169,7 +170,7 @@ var KltPage = (function() {
     if (!stats.firstFrame) stats.firstFrame = now - stats.start;
     stats.presents++;
     stats.lastPresent = now - stats.start;
-    if (stats.presentTimes.length < 400) stats.presentTimes.push(stats.lastPresent);
+    if (stats.presentTimes.length < 400) stats.presentTimes.push(virtualMs);
     if (!drawPending) {
       drawPending = true;
       requestAnimationFrame(draw);
