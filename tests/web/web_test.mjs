@@ -262,24 +262,29 @@ try {
     assert(played > 0, 'no sample has been played');
   });
   if (args.figures) {
-    // CPU of the whole browser while the page idles on the menu with music.
+    // CPU of the browser's processes (by type) while the page idles on the menu with music.
     await clickAt(254, 566);  // back to the menu (KI)
     await page.waitForTimeout(2000);
     const cpu = () => {
-      let total = 0;
+      const total = {};
       for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
         try {
           const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1');
-          if (!cmd.startsWith(args.chromium) && !cmd.includes('chromium')) continue;
+          if (!cmd.includes('chromium')) continue;
+          const type = (cmd.match(/--type=([a-z-]+)/) || [, 'browser'])[1] +
+                       (/--utility-sub-type=audio/.test(cmd) ? '-audio' : '');
           const stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
-          total += Number(stat[11]) + Number(stat[12]);
+          total[type] = (total[type] || 0) + (Number(stat[11]) + Number(stat[12])) / 100;
         } catch (e) { /* gone */ }
       }
-      return total / 100;  // clock ticks, at 100 a second
+      return total;
     };
     const c0 = cpu(), t0 = Date.now();
     await page.waitForTimeout(20000);
-    figures.idleCpuPercent = Math.round((cpu() - c0) / ((Date.now() - t0) / 1000) * 1000) / 10;
+    const c1 = cpu(), seconds = (Date.now() - t0) / 1000;
+    figures.idleCpuPercent = {};
+    for (const type of Object.keys(c1))
+      figures.idleCpuPercent[type] = Math.round((c1[type] - (c0[type] || 0)) / seconds * 1000) / 10;
   }
   await context.close();
 

@@ -35,7 +35,7 @@ class KltPlayer extends AudioWorkletProcessor {
     }
     if (i < out.length) out.fill(0, i);
     for (let c = 1; c < outputs[0].length; ++c) outputs[0][c].set(out);
-    if (++this.quanta % 4 === 0) this.port.postMessage(this.played);
+    if (++this.quanta % 8 === 0) this.port.postMessage(this.played);
     return true;
   }
 }
