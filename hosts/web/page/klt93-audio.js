@@ -1,5 +1,5 @@
 // The sound device: plays the blocks of samples the page sends, in order, and tells the page
-// every few render quanta how many samples it has played. When no block is waiting it plays
+// every eight render quanta (about 21 ms) how many samples it has played. When no block is waiting it plays
 // silence, which is not counted: the count is the clock the program's time follows.
 class KltPlayer extends AudioWorkletProcessor {
   constructor() {
