@@ -44,6 +44,10 @@ struct Quantised {
   std::vector<Rgb> palette;  // 8-bit values that are exact DAC colours
   bool reduced = false;      // colours were merged
 };
+// Reduces a picture to at most maxColours colours (exact DAC colours): by median cut and by
+// libimagequant, keeping the one nearer to the picture. Deterministic.
 Quantised Quantise(const Image& image, int maxColours, bool dither);
+// Median cut alone (for measurements).
+Quantised QuantiseMedianCut(const Image& image, int maxColours, bool dither);
 
 }  // namespace tools::make

@@ -2,6 +2,8 @@
 // reader's LoadPcx and LoadButton make of the compiled entries.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <set>
 
 #include "reader/graphics/image_button.h"
@@ -122,6 +124,40 @@ TEST(Quantise, ManyColoursAreReducedDeterministically) {
         worst = std::max(worst, std::abs(int(a.palette[a.pixels[i]][size_t(c)]) - int(img.Rgba(i)[size_t(c)])));
     EXPECT_LT(worst, 48);
   }
+}
+
+// The squared error of a reduction, in the DAC's 6-bit units.
+uint64_t Error(const Image& img, const Quantised& q) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < q.pixels.size(); ++i)
+    for (int c = 0; c < 3; ++c) {
+      int d = int(Dac6(q.palette[q.pixels[i]][size_t(c)])) - int(Dac6(img.Rgba(i)[size_t(c)]));
+      sum += uint64_t(d * d);
+    }
+  return sum;
+}
+
+TEST(Quantise, KeepsTheBetterOfMedianCutAndLibImageQuant) {
+  auto smooth = [](int x, int y) {
+    return std::array<uint8_t, 4>{uint8_t(128 + 100 * std::sin(x / 30.0)), uint8_t(y * 2), uint8_t(255 - x / 2), 255};
+  };
+  auto grain = [](int x, int y) {
+    uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663);
+    return std::array<uint8_t, 4>{uint8_t(x / 2 + (h & 15)), uint8_t(y + ((h >> 4) & 15)), uint8_t((h >> 8) & 255), 255};
+  };
+  auto bands = [](int x, int y) { return std::array<uint8_t, 4>{uint8_t((x / 8) * 16), uint8_t((y / 8) * 20), 90, 255}; };
+  int picked = 0;
+  for (const Image& img : {Rgba(320, 200, smooth), Rgba(320, 200, grain), Rgba(320, 200, bands)})
+    for (bool dither : {false, true}) {
+      Quantised best = Quantise(img, 126, dither), median = QuantiseMedianCut(img, 126, dither);
+      EXPECT_LE(Error(img, best), Error(img, median));
+      EXPECT_LE(best.palette.size(), 126u);
+      for (const Rgb& c : best.palette)
+        for (uint8_t v : c) EXPECT_EQ(v, Full8(Dac6(v)));
+      for (uint8_t p : best.pixels) ASSERT_LT(p, best.palette.size());
+      picked += best.palette != median.palette;
+    }
+  EXPECT_GT(picked, 0);  // libimagequant wins somewhere
 }
 
 TEST(ButtonColours, IndexedInTheBackgroundsPaletteOrNearestOutsidePictureEntries) {

@@ -1,4 +1,9 @@
-// Colour reduction for palette pictures: median cut in the DAC's 6-bit colour space.
+// Colour reduction for palette pictures: median cut in the DAC's 6-bit colour space, and
+// libimagequant with its colours rounded to the same precision; the result nearer to the
+// picture is kept.
+#include <libimagequant.h>
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -50,18 +55,90 @@ int Distance(const std::array<int, 3>& a, const std::array<int, 3>& b) {
   return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
 }
 
+// The squared error of a reduction against the picture, in the DAC's 6-bit units.
+uint64_t Error(const std::vector<uint32_t>& keys, const Quantised& q) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const Rgb& c = q.palette[q.pixels[i]];
+    int d[3] = {int(keys[i] >> 12) - Dac6(c[0]), int((keys[i] >> 6) & 63) - Dac6(c[1]), int(keys[i] & 63) - Dac6(c[2])};
+    for (int v : d) sum += uint64_t(v * v);
+  }
+  return sum;
+}
+
+// libimagequant on the picture's 6-bit colours (transparent pixels as black, as median cut
+// takes them), its palette rounded to the DAC. Empty when it fails.
+Quantised LibImageQuant(const Image& image, const std::vector<uint32_t>& keys, int maxColours, bool dither) {
+  Quantised out;
+  std::vector<uint8_t> rgba(keys.size() * 4);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    rgba[4 * i] = Full8(uint8_t(keys[i] >> 12));
+    rgba[4 * i + 1] = Full8(uint8_t((keys[i] >> 6) & 63));
+    rgba[4 * i + 2] = Full8(uint8_t(keys[i] & 63));
+    rgba[4 * i + 3] = 255;
+  }
+  // One thread: the library's parallel sums would otherwise depend on the number of cores,
+  // and the same sources must give the same library on every machine.
+  int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  liq_attr* attr = liq_attr_create();
+  liq_image* img = nullptr;
+  liq_result* result = nullptr;
+  if (attr && liq_set_max_colors(attr, maxColours) == LIQ_OK && liq_set_min_posterization(attr, 2) == LIQ_OK) {
+    img = liq_image_create_rgba(attr, rgba.data(), image.width, image.height, 0);
+    if (img && liq_image_quantize(img, attr, &result) == LIQ_OK) {
+      liq_set_dithering_level(result, dither ? 1.0f : 0.0f);
+      out.pixels.resize(keys.size());
+      if (liq_write_remapped_image(result, img, out.pixels.data(), out.pixels.size()) == LIQ_OK) {
+        const liq_palette* palette = liq_get_palette(result);
+        for (unsigned i = 0; i < palette->count; ++i)
+          out.palette.push_back({Full8(Dac6(palette->entries[i].r)), Full8(Dac6(palette->entries[i].g)),
+                                 Full8(Dac6(palette->entries[i].b))});
+        out.reduced = true;
+      } else {
+        out.pixels.clear();
+      }
+    }
+  }
+  if (result) liq_result_destroy(result);
+  if (img) liq_image_destroy(img);
+  if (attr) liq_attr_destroy(attr);
+  omp_set_num_threads(threads);
+  return out;
+}
+
+Quantised MedianCut(const Image& image, const std::vector<uint32_t>& keys, int maxColours, bool dither);
+
+std::vector<uint32_t> Keys(const Image& image) {
+  std::vector<uint32_t> keys(size_t(image.width) * size_t(image.height));
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = KeyOf(image.Rgba(i));
+  return keys;
+}
+
 }  // namespace
 
+Quantised QuantiseMedianCut(const Image& image, int maxColours, bool dither) {
+  return MedianCut(image, Keys(image), maxColours, dither);
+}
+
 Quantised Quantise(const Image& image, int maxColours, bool dither) {
+  std::vector<uint32_t> keys = Keys(image);
+  Quantised median = MedianCut(image, keys, maxColours, dither);
+  if (!median.reduced) return median;
+  Quantised liq = LibImageQuant(image, keys, maxColours, dither);
+  if (liq.pixels.empty() || Error(keys, liq) >= Error(keys, median)) return median;
+  return liq;
+}
+
+namespace {
+
+Quantised MedianCut(const Image& image, const std::vector<uint32_t>& keys, int maxColours, bool dither) {
   Quantised out;
-  size_t n = size_t(image.width) * size_t(image.height);
-  std::vector<uint32_t> keys(n);
+  size_t n = keys.size();
   std::unordered_map<uint32_t, uint32_t> counts;
   std::vector<uint32_t> firstSeen;
-  for (size_t i = 0; i < n; ++i) {
-    keys[i] = KeyOf(image.Rgba(i));
+  for (size_t i = 0; i < n; ++i)
     if (counts[keys[i]]++ == 0) firstSeen.push_back(keys[i]);
-  }
   auto toRgb = [](const std::array<int, 3>& c) {
     return Rgb{Full8(uint8_t(c[0])), Full8(uint8_t(c[1])), Full8(uint8_t(c[2]))};
   };
@@ -170,5 +247,7 @@ Quantised Quantise(const Image& image, int maxColours, bool dither) {
   for (const auto& c : palette6) out.palette.push_back(toRgb(c));
   return out;
 }
+
+}  // namespace
 
 }  // namespace tools::make
