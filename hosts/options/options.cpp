@@ -308,11 +308,31 @@ std::string Help(const ProgramInfo& info) {
   std::string s = "Usage: " + info.name + " [OPTIONS] [--] [DOS COMMAND LINE]\n";
   if (!info.summary.empty()) s += info.summary + "\n";
   s += "\nOptions (the first word that is not an option, or --, ends them):\n";
+  // An option and its help, the help's words wrapped to end before column 80.
   auto line = [&](std::string left, std::string_view help) {
+    constexpr size_t kIndent = 32, kWidth = 79;
     left = "  " + left;
-    if (left.size() < 32) left.resize(32, ' ');
-    else left += "\n" + std::string(32, ' ');
-    s += left + std::string(help) + "\n";
+    if (left.size() < kIndent) left.resize(kIndent, ' ');
+    else left += "\n" + std::string(kIndent, ' ');
+    size_t column = kIndent;
+    bool first = true;
+    for (size_t at = 0; at < help.size();) {
+      at = help.find_first_not_of(" \n", at);
+      if (at == std::string_view::npos) break;
+      size_t end = std::min(help.size(), help.find_first_of(" \n", at));
+      std::string_view word = help.substr(at, end - at);
+      if (!first && column + 1 + word.size() > kWidth) {
+        left += "\n" + std::string(kIndent, ' ');
+        column = kIndent;
+        first = true;
+      }
+      if (!first) left += ' ', ++column;
+      left += word;
+      column += word.size();
+      first = false;
+      at = end;
+    }
+    s += left + "\n";
   };
   for (const Option& o : Options())
     line(std::string(o.name) + (o.value.empty() ? "" : " " + std::string(o.value)), o.help);

@@ -156,6 +156,18 @@ TEST(ParseOptions, HelpNamesEveryOptionTheDetailsAndTheUsageExitCode) {
   EXPECT_EQ(Parse({"WORD", "--help"}).dos_args.size(), 2u);
 }
 
+TEST(ParseOptions, HelpFitsAnEightyColumnTerminal) {
+  std::string text = Exit({"--help"}).text;
+  size_t lines = 0;
+  for (size_t at = 0; at < text.size(); ++lines) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    EXPECT_LE(end - at, 79u) << text.substr(at, end - at);
+    at = end + 1;
+  }
+  EXPECT_GT(lines, 40u);
+}
+
 TEST(ParseOptions, VersionNamesTheProgramAndTheProjectVersion) {
   OptionsExit e = Exit({"--version"});
   EXPECT_EQ(e.code, 0);

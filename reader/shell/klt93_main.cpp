@@ -9,10 +9,10 @@ int main(int argc, char** argv) {
   info.name = "klt93";
   info.summary = "The KLT disk magazine reader (800x600, 256 colours, mouse only).";
   info.details =
-      "Runs in the folder of the magazine (drive C:), which holds KLT.LIB and KLT.CFG: the\n"
-      "working folder, or the FOLDER named first (klt93 FOLDER, klt93 FOLDER/KLT.LIB). A folder\n"
-      "the user cannot write is read through a copy-on-write overlay in\n"
-      "$XDG_DATA_HOME/klt93/overlay, so the magazine itself is never changed.\n"
+      "Runs in the folder of the magazine (drive C:), which holds KLT.LIB and KLT.CFG:\n"
+      "the working folder, or the FOLDER named first (klt93 FOLDER, klt93\n"
+      "FOLDER/KLT.LIB). A folder the user cannot write is read through a copy-on-write\n"
+      "overlay in $XDG_DATA_HOME/klt93/overlay, so the magazine itself never changes.\n"
       "\n"
       "Exit codes:\n"
       "  0    normal end (the exit button on the menu, or the window closed)\n"
@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
       "  3    KLT.LIB cannot be opened as a library\n"
       "  4    KLT.CFG cannot be opened (run the installer)\n"
       "  100  KLT.CFG is shorter than one record, or another read came up short\n"
-      "  201  range check, 203 heap exhausted, 215 arithmetic overflow (run-time errors)";
+      "  201  range check, 203 heap exhausted, 215 arithmetic overflow (run-time\n"
+      "       errors)";
   info.default_host = hosts::HostKind::Sdl;
   info.folder_file = "KLT.LIB";  // klt93 FOLDER, klt93 FOLDER/KLT.LIB
   info.explain_exit = reader::ExitReason;

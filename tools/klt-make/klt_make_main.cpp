@@ -193,7 +193,7 @@ constexpr const char* kInitHelp =
     "menu, an article of two pages with a picture, a tune and KLT.CFG. It compiles,\n"
     "passes --check and runs at once:\n"
     "  klt-make DIR -o DIR/KLT.LIB\n"
-    "  klt93 --mount C=DIR\n";
+    "  klt93 DIR\n";
 
 int Init(const std::vector<std::string>& args) {
   if (args.size() == 1 && IsHelp(args[0])) {
@@ -206,7 +206,7 @@ int Init(const std::vector<std::string>& args) {
   if (!tools::make::WriteSkeleton(args[0], written, error)) return Fail(error);
   std::string dir = common::Printable(args[0]);
   std::printf("Wrote a magazine of %zu files into %s. Compile it and read it:\n"
-              "  klt-make %s -o %s/KLT.LIB\n  klt93 --mount C=%s\n"
+              "  klt-make %s -o %s/KLT.LIB\n  klt93 %s\n"
               "Then change %s/magazine.txt and the files it names (see docs/authoring.md).\n",
               written.size(), dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str());
   return 0;

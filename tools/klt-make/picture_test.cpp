@@ -142,7 +142,7 @@ TEST(Quantise, KeepsTheBetterOfMedianCutAndLibImageQuant) {
     return std::array<uint8_t, 4>{uint8_t(128 + 100 * std::sin(x / 30.0)), uint8_t(y * 2), uint8_t(255 - x / 2), 255};
   };
   auto grain = [](int x, int y) {
-    uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663);
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
     return std::array<uint8_t, 4>{uint8_t(x / 2 + (h & 15)), uint8_t(y + ((h >> 4) & 15)), uint8_t((h >> 8) & 255), 255};
   };
   auto bands = [](int x, int y) { return std::array<uint8_t, 4>{uint8_t((x / 8) * 16), uint8_t((y / 8) * 20), 90, 255}; };

@@ -48,13 +48,26 @@ TEST(KltMakeInit, ASkeletonRunsInTheReaderInThreeCommands) {
     script << "wait 1500\nmove 780 585\nwait 50\nscreenshot " << (work.path() / "menu.png").string()
            << "\nclick 90 98\nmove 780 585\nwait 300\nscreenshot " << (work.path() / "page.png").string() << "\n";
   }
-  int code = Shell("cd " + work.path().string() + " && " + KLT93_PATH + " --mount C=mag --headless --script run.script");
+  int code = Shell("cd " + work.path().string() + " && " + KLT93_PATH + " --headless --script run.script mag");
   EXPECT_EQ(code, 125);  // the script ran out: the reader was still running
   EXPECT_EQ(Shell(make + " --check " + dir.string()), 0);
   ASSERT_EQ(Shell(make + " preview " + dir.string() + " -o " + (work.path() / "menu-preview.png").string()), 0);
   ASSERT_EQ(Shell(make + " preview " + dir.string() + " WELCOME.ART 1 -o " + (work.path() / "page-preview.png").string()), 0);
   EXPECT_EQ(Differences(Png(work.path() / "menu.png"), Png(work.path() / "menu-preview.png"), 780, 585), 0);
   EXPECT_EQ(Differences(Png(work.path() / "page.png"), Png(work.path() / "page-preview.png"), 780, 585), 0);
+}
+
+TEST(KltMakeInit, TheReadersHelpFitsEightyColumns) {
+  platform::TempFolder work;
+  ASSERT_EQ(Shell("(" + std::string(KLT93_PATH) + " --help > " + (work.path() / "help.txt").string() + ")"), 0);
+  std::vector<uint8_t> text = e2e::ReadBytes(work.path() / "help.txt");
+  size_t column = 0, lines = 0;
+  for (uint8_t c : text) {
+    column = c == '\n' ? 0 : column + 1;
+    lines += c == '\n';
+    EXPECT_LE(column, 79u);
+  }
+  EXPECT_GT(lines, 40u);
 }
 
 }  // namespace
