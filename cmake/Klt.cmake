@@ -1,8 +1,9 @@
 # klt_module(NAME [LIBS ...] [TEST_LIBS ...] [DIRS ...])
 # A library target from the folder's *.cpp (tests *_test.cpp, benchmarks *_bench.cpp and
 # program entries *_main.cpp excluded), a GoogleTest executable from *_test.cpp registered
-# with CTest, and a Google Benchmark executable from *_bench.cpp. New files need no edit here.
-# Tests and benchmarks are left out when KLT_BUILD_TESTS is off (the browser build).
+# with CTest, and a Google Benchmark executable from *_bench.cpp (both only with BUILD_TESTING;
+# the benchmark when Google Benchmark is found). The browser build turns
+# BUILD_TESTING off. New files need no edit here.
 function(klt_module name)
   cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS;DIRS" ${ARGN})
   set(dirs ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_DIRS})
@@ -32,17 +33,14 @@ function(klt_module name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_LIBS})
   endif()
-  if(NOT KLT_BUILD_TESTS)
-    return()
-  endif()
-  if(tests)
+  if(tests AND BUILD_TESTING)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_test PRIVATE KLT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     include(GoogleTest)
     gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
-  if(benches AND benchmark_FOUND)
+  if(benches AND BUILD_TESTING AND benchmark_FOUND)
     add_executable(${name}_bench ${benches})
     target_link_libraries(${name}_bench PRIVATE ${name} ${ARG_TEST_LIBS} benchmark::benchmark benchmark::benchmark_main)
   endif()

@@ -8,7 +8,6 @@
 namespace hosts {
 namespace {
 
-constexpr char kEsc = '\x1b';
 // Longest escape sequence worth waiting for; anything longer is dropped.
 constexpr size_t kMaxSequence = 32;
 

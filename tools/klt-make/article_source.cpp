@@ -219,7 +219,7 @@ class Builder {
 
   std::string file_;
   TextCell cell_;
-  Findings& findings_;
+  [[maybe_unused]] Findings& findings_;
   ArticleDocument doc_;
   bool open_ = false;
   int line_ = 0;

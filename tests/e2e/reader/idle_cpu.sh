@@ -14,6 +14,12 @@ command -v perl >/dev/null 2>&1 || { echo "skipped: perl is not installed"; exit
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "$mag/KLT.LIB" "$mag/KLT.CFG" "$dir/"
+# Without a display the host is chosen at the first wait point: a build without SDL2 says so.
+if (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$klt93" --host sdl </dev/null 2>&1) |
+    grep -q "built without SDL2"; then
+  echo "skipped: klt93 is built without the SDL host"
+  exit 77
+fi
 ticks=$(getconf CLK_TCK)
 
 # The X and D-Bus client libraries leave allocations behind at exit; in a sanitizer build
