@@ -261,6 +261,24 @@ try {
     const played = await page.evaluate(() => KltPage.audioPlayed());
     assert(played > 0, 'no sample has been played');
   });
+  await check('the mute button and M silence the music and bring it back; Alt+Enter goes fullscreen', async () => {
+    const level = async () => {
+      let loudest = 0;
+      for (let i = 0; i < 10; ++i) {
+        await page.waitForTimeout(50);
+        loudest = Math.max(loudest, await page.evaluate(() => KltPage.audioLevel()));
+      }
+      return loudest;
+    };
+    await page.locator('#mute').click();
+    assert(await level() < 0.001, 'the mute button leaves the music on');
+    await page.keyboard.press('m');
+    assert(await level() >= 0.01, 'M does not bring the music back');
+    await page.keyboard.press('Alt+Enter');
+    await until(page, () => !!document.fullscreenElement, null, 3000, 'no fullscreen');
+    await page.locator('#fullscreen').click();
+    await until(page, () => !document.fullscreenElement, null, 3000, 'fullscreen stays');
+  });
   if (args.figures) {
     // CPU of the browser's processes (by type) while the page idles on the menu with music.
     await clickAt(254, 566);  // back to the menu (KI)
