@@ -9,6 +9,7 @@
 #include "hosts/audio/level_ring.h"
 #include "hosts/audio/pacer.h"
 #include "platform/devices/audio_sink.h"
+#include "platform/machine.h"
 
 namespace hosts {
 namespace {
@@ -206,6 +207,56 @@ TEST(Pacer, FallsBackToTheWallClockWhileTheDeviceStopsPulling) {
   EXPECT_EQ(pacer.Target(lat + 20 * kMs, 330 * kMs, 50, 50),
             lat + 20 * kMs + Pacer::LevelsToNs(50));
   EXPECT_TRUE(pacer.audio_paced());
+}
+
+// PassWaitTime: what a paced host does at a wait point, with a target it is handed.
+struct PacedRun {
+  platform::Machine machine;
+  platform::HostIo io{machine};
+  uint64_t target_ns = 0;
+  bool audio = true;
+  std::vector<int> sleeps;
+  int feeds = 0;
+  PacedWait wait{[this] { return target_ns; }, [this] { return audio; },
+                 [this](int ms) {
+                   sleeps.push_back(ms);
+                   target_ns += uint64_t(ms) * kMs;  // the device (or the clock) moves on
+                 },
+                 [this] { ++feeds; }};
+};
+
+TEST(PassWaitTime, AnInputPollRunsToTheTargetAndSleepsOnlyWhenAhead) {
+  struct Case {
+    bool audio;
+    uint64_t now_ms, target_ms, cap_ms;
+    uint64_t end_ms;
+    std::vector<int> sleeps;
+  };
+  const uint64_t kNoCap = ~0ull / kMs;
+  for (const Case& c : std::vector<Case>{
+           {true, 10, 15, kNoCap, 15, {}},    // behind the device: run, no sleep
+           {true, 10, 10, kNoCap, 30, {20}},  // caught up: sleep (longest), then run
+           {false, 10, 12, kNoCap, 15, {3}},  // by the clock: wait for a whole poll step
+           {false, 10, 20, kNoCap, 20, {}},
+           {true, 10, 15, 12, 12, {}},        // never past the cap (a script's next command)
+       }) {
+    PacedRun run;
+    run.audio = c.audio;
+    run.io.AdvanceTo(c.now_ms * kMs);
+    run.target_ns = c.target_ms * kMs;
+    PassWaitTime(run.io, platform::WaitKind::InputPoll, 0, run.wait, c.cap_ms * kMs);
+    EXPECT_EQ(run.io.now_ns(), c.end_ms * kMs) << c.now_ms << " " << c.target_ms;
+    EXPECT_EQ(run.sleeps, c.sleeps) << c.now_ms << " " << c.target_ms;
+  }
+}
+
+TEST(PassWaitTime, ARetraceWaitReachesItsDeadlineFeedingAndSleepingOnTheWay) {
+  PacedRun run;
+  run.target_ns = 5 * kMs;
+  PassWaitTime(run.io, platform::WaitKind::Retrace, 50 * kMs, run.wait);
+  EXPECT_EQ(run.io.now_ns(), 50 * kMs);
+  EXPECT_EQ(run.sleeps, (std::vector<int>{20, 20, 5}));  // the last one no longer than needed
+  EXPECT_EQ(run.feeds, 3);                                // after every step of time
 }
 
 }  // namespace

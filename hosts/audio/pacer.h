@@ -8,6 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <limits>
+
+#include "platform/host_io.h"
 
 namespace hosts {
 
@@ -37,5 +41,27 @@ class Pacer {
   uint64_t base_virtual_ = 0, base_wall_ = 0;
   uint64_t last_read_ = 0, last_read_wall_ = 0;
 };
+
+// What a paced host does to let a wait point's time pass (the window and the page alike).
+struct PacedWait {
+  // The longest one wait for the sound device or input lasts: a stalled device or a lost
+  // wake-up costs no more than this.
+  static constexpr int kMaxSleepMs = 20;
+  // Virtual time an input poll waits for when the wall clock sets the pace.
+  static constexpr uint64_t kWallPollStepNs = 5'000'000;
+
+  std::function<uint64_t()> target;   // the Pacer's target now
+  std::function<bool()> audio_paced;  // a device sets the pace (asked after target())
+  std::function<void(int ms)> sleep;  // wait up to `ms` for the device or input (ms >= 1)
+  std::function<void()> feed;         // hand the sound made so far to the device
+};
+
+// At an input poll: runs virtual time up to the target, first sleeping while the program is
+// ahead (paced by the sound device, it may run as soon as the device wants more; by the wall
+// clock, only once a whole poll step has passed, or a program spinning on its input would
+// keep a core busy); never beyond `cap_ns`. At a retrace or Delay wait: runs up to the
+// deadline as the target allows, sleeping between.
+void PassWaitTime(platform::HostIo& io, platform::WaitKind kind, uint64_t deadline_ns,
+                  const PacedWait& wait, uint64_t cap_ns = std::numeric_limits<uint64_t>::max());
 
 }  // namespace hosts

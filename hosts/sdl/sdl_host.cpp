@@ -14,15 +14,6 @@
 #include "platform/host_io.h"
 
 namespace hosts {
-namespace {
-
-// The longest sleep in one wait for events: a stalled sound card or a lost wake-up costs
-// no more than this.
-constexpr int kMaxSleepMs = 20;
-// Virtual time an input poll may wait for under the wall clock.
-constexpr uint64_t kWallPollStepNs = 5'000'000;
-
-}  // namespace
 
 SdlHost::SdlLibrary::SdlLibrary() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -119,34 +110,11 @@ void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
       player_->OnWait(machine, deadline_ns);
   }
   MaybePresent(machine);
-  if (kind == platform::WaitKind::InputPoll) {
-    uint64_t target = Target(machine);
-    // Paced by the sound card, the program may run as soon as the card wants more. Paced by
-    // the wall clock, the target is always a hair ahead, so wait until a whole poll step has
-    // passed: otherwise a program spinning on its input would keep a core busy.
-    bool by_audio = audio_ && pacer_.audio_paced();
-    uint64_t wanted = io.now_ns() + (by_audio ? 0 : kWallPollStepNs);
-    if (target <= wanted) {
-      // Ahead of the clock: sleep until the sound card wants more, or input arrives.
-      int ms = by_audio ? kMaxSleepMs
-                        : int(std::min<uint64_t>((wanted - target + 999'999) / 1'000'000, kMaxSleepMs));
-      Pump(machine, std::max(ms, 1));
-      target = Target(machine);
-    }
-    if (target > io.now_ns()) io.AdvanceTo(target);
-  } else {
-    while (true) {
-      uint64_t target = Target(machine);
-      if (target >= deadline_ns) break;
-      if (target > io.now_ns()) {
-        io.AdvanceTo(target);
-        FeedAudio(machine);
-      }
-      uint64_t left_ms = (deadline_ns - target + 999'999) / 1'000'000;
-      Pump(machine, int(std::min<uint64_t>(left_ms, kMaxSleepMs)));
-    }
-    io.AdvanceTo(deadline_ns);
-  }
+  PacedWait wait{[&] { return Target(machine); },
+                 [&] { return audio_ && pacer_.audio_paced(); },
+                 [&](int ms) { Pump(machine, ms); },
+                 [&] { FeedAudio(machine); }};
+  PassWaitTime(io, kind, deadline_ns, wait);
   FeedAudio(machine);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "hosts/captures/frame.h"
 #include "hosts/script/keys.h"
@@ -11,11 +12,6 @@
 namespace hosts {
 namespace {
 
-// The longest the browser is given in one wait: a stalled sound device or a lost wake-up
-// costs no more than this.
-constexpr int kMaxWaitMs = 20;
-// Virtual time an input poll may wait for under the page's clock.
-constexpr uint64_t kWallPollStepNs = 5'000'000;
 // A program that keeps the page's thread longer than this without waiting (it is behind
 // the clock) still lets the browser run, so the page stays responsive.
 constexpr double kMaxBusyMs = 30;
@@ -81,9 +77,9 @@ uint64_t WebHost::Target(platform::Machine& machine) {
   return pacer_.Target(io.now_ns(), WallNs(), read, queued);
 }
 
-uint64_t WebHost::Capped(uint64_t target) const {
-  if (!player_ || player_->done()) return target;
-  return std::min(target, player_->script().commands()[player_->next()].at_ns);
+uint64_t WebHost::ScriptLimitNs() const {
+  if (!player_ || player_->done()) return std::numeric_limits<uint64_t>::max();
+  return player_->script().commands()[player_->next()].at_ns;
 }
 
 void WebHost::Wait(int ms) {
@@ -105,33 +101,11 @@ void WebHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
   }
   MaybePresent(machine);
   if (klt_web_now_ms() - last_yield_ms_ > kMaxBusyMs) Wait(0);
-  if (poll) {
-    uint64_t target = Target(machine);
-    // As in the window: paced by the sound device, run as soon as it wants more; paced by
-    // the clock, wait for a whole poll step, or a spinning program keeps a core busy.
-    bool by_audio = audio_ && pacer_.audio_paced();
-    uint64_t wanted = io.now_ns() + (by_audio ? 0 : kWallPollStepNs);
-    if (target <= wanted) {
-      int ms = by_audio ? kMaxWaitMs
-                        : int(std::min<uint64_t>((wanted - target + 999'999) / 1'000'000, kMaxWaitMs));
-      Wait(std::max(ms, 1));
-      target = Target(machine);
-    }
-    target = Capped(target);
-    if (target > io.now_ns()) io.AdvanceTo(target);
-  } else {
-    while (true) {
-      uint64_t target = Target(machine);
-      if (target >= deadline_ns) break;
-      if (target > io.now_ns()) {
-        io.AdvanceTo(target);
-        FeedAudio(machine);
-      }
-      uint64_t left_ms = (deadline_ns - target + 999'999) / 1'000'000;
-      Wait(int(std::min<uint64_t>(left_ms, kMaxWaitMs)));
-    }
-    io.AdvanceTo(deadline_ns);
-  }
+  PacedWait wait{[&] { return Target(machine); },
+                 [&] { return audio_ && pacer_.audio_paced(); },
+                 [&](int ms) { Wait(ms); },
+                 [&] { FeedAudio(machine); }};
+  PassWaitTime(io, kind, deadline_ns, wait, ScriptLimitNs());
   FeedAudio(machine);
 }
 

@@ -52,8 +52,8 @@ class WebHost : public platform::Host {
   // A script's screenshot: the screen as the page shows it now.
   void Screenshot(platform::Machine& machine, const std::string& name);
   void FeedAudio(platform::Machine& machine);
-  // A scripted run: virtual time stops at the next command's time.
-  uint64_t Capped(uint64_t target) const;
+  // A scripted run's input poll goes no further than the next command's time.
+  uint64_t ScriptLimitNs() const;
 
   platform::Machine& machine_;
   int volume_;
