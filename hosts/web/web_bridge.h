@@ -16,9 +16,12 @@ void klt_web_wait(int ms);
 
 // The next input event: 0 when there is none; otherwise its kind (1 mouse moved to a, b in
 // screen pixels; 2 button a (0 left, 1 right, 2 middle) pressed when b is 1, released when 0;
-// 3 a key, its script key name in `name`, at most `capacity` bytes with the terminating 0).
-// With `moves_only`, a button change or key stays queued and 0 is returned in its place.
-int klt_web_next_input(int* a, int* b, char* name, int capacity, int moves_only);
+// 3 a key, its script key name in `name`, at most `capacity` bytes with the terminating 0),
+// and in `at_ms` when it happened on the page's clock. With `moves_only`, a button change or
+// key stays queued and 0 is returned in its place; an event that happened after `until_ms`
+// stays queued too.
+int klt_web_next_input(int* a, int* b, double* at_ms, char* name, int capacity, int moves_only,
+                       double until_ms);
 
 // Shows `width` x `height` RGBA pixels (800x600 or 720x400): the screen at virtual time
 // `virtual_ms`.

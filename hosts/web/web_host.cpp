@@ -15,6 +15,8 @@ namespace {
 // A program that keeps the page's thread longer than this without waiting (it is behind
 // the clock) still lets the browser run, so the page stays responsive.
 constexpr double kMaxBusyMs = 30;
+// The longest an input event waits for its spacing to its predecessor in virtual time.
+constexpr double kMaxHoldMs = 250;
 
 enum InputKind { kNoInput = 0, kMouseMoved = 1, kMouseButton = 2, kKey = 3 };
 
@@ -119,8 +121,16 @@ void WebHost::TakeInput(platform::Machine& machine, bool input_poll) {
     // at least a poll's time apart, as the headless host spaces them: a press and its
     // release never fall on one instant of virtual time.
     bool due = input_poll && io.now_ns() >= last_change_ns_ + platform::HostIo::kInputPollNs;
-    int kind = klt_web_next_input(&a, &b, name, int(sizeof name), due ? 0 : 1);
+    // Events keep their spacing in virtual time: one that came T ms after the last one taken
+    // is taken once T ms of virtual time have passed since, so a page that was busy a while
+    // still replays a click and the move after it as the hand made them (up to kMaxHoldMs).
+    double since_ms = double(io.now_ns() - last_event_ns_) / 1e6;
+    double until_ms = last_event_ms_ < 0 || since_ms >= kMaxHoldMs ? 1e300 : last_event_ms_ + since_ms;
+    double at_ms = 0;
+    int kind = klt_web_next_input(&a, &b, &at_ms, name, int(sizeof name), due ? 0 : 1, until_ms);
     if (kind == kNoInput) return;
+    last_event_ms_ = at_ms;
+    last_event_ns_ = io.now_ns();
     if (kind == kMouseMoved) {
       int x = std::clamp(a, 0, kScreenWidth - 1);
       int y = std::clamp(b, 0, kScreenHeight - 1);

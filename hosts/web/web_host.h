@@ -63,6 +63,8 @@ class WebHost : public platform::Host {
   double wall_start_ms_;
   double last_yield_ms_;
   uint64_t last_change_ns_ = 0;  // virtual time of the last button change or key
+  double last_event_ms_ = -1;    // the page's time stamp of the last event taken
+  uint64_t last_event_ns_ = 0;   // and the virtual time it was taken at
 
   std::vector<uint32_t> frame_;  // RGBA bytes in memory order
   uint64_t shown_frame_ = ~0ull;  // retrace number of the last present

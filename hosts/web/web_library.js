@@ -12,11 +12,12 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  klt_web_next_input: function(a, b, name, capacity, movesOnly) {
-    var event = KltPage.nextInput(movesOnly !== 0);
+  klt_web_next_input: function(a, b, atMs, name, capacity, movesOnly, untilMs) {
+    var event = KltPage.nextInput(movesOnly !== 0, untilMs);
     if (!event) return 0;
     HEAP32[a >> 2] = event.a | 0;
     HEAP32[b >> 2] = event.b | 0;
+    HEAPF64[atMs >> 3] = event.t;
     stringToUTF8(event.name || '', name, capacity);
     return event.kind;
   },

@@ -193,8 +193,10 @@ var KltPage = (function() {
     }, 'image/png');
   }
 
-  // --- Input: a queue the program takes from at its wait points.
+  // --- Input: a queue the program takes from at its wait points, each event with the time it
+  // was made (the program keeps their spacing in its virtual time).
   const input = [];
+  const when = (event) => (event.timeStamp > 0 ? event.timeStamp : performance.now());
   function toScreen(event) {
     const rect = screen.getBoundingClientRect();
     const ratio = screen.width / Math.max(1, rect.width);
@@ -211,19 +213,20 @@ var KltPage = (function() {
       last.a = p.x;
       last.b = p.y;
     } else {
-      input.push({kind: 1, a: p.x, b: p.y});
+      input.push({kind: 1, a: p.x, b: p.y, t: when(event)});
     }
   }
   const buttonOf = {0: 0, 2: 1, 1: 2};  // DOM left, middle, right -> driver left, right, middle
   function queueButton(event, down) {
     if (!(event.button in buttonOf)) return;
     queueMove(event);
-    input.push({kind: 2, a: buttonOf[event.button], b: down ? 1 : 0});
+    input.push({kind: 2, a: buttonOf[event.button], b: down ? 1 : 0, t: when(event)});
     wake();
   }
-  function nextInput(movesOnly) {
+  function nextInput(movesOnly, untilMs) {
     if (!input.length) return null;
     if (movesOnly && input[0].kind !== 1) return null;
+    if (input[0].t > untilMs) return null;
     return input.shift();
   }
   screen.addEventListener('pointermove', (event) => { if (running) queueMove(event); wake(); });
@@ -274,7 +277,7 @@ var KltPage = (function() {
     const name = running ? keyName(event) : '';
     if (name) {
       event.preventDefault();
-      input.push({kind: 3, name});
+      input.push({kind: 3, name, t: when(event)});
       wake();
     }
   });
