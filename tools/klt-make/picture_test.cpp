@@ -143,7 +143,7 @@ TEST(Quantise, KeepsTheBetterOfMedianCutAndLibImageQuant) {
   };
   auto grain = [](int x, int y) {
     uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
-    return std::array<uint8_t, 4>{uint8_t(x / 2 + (h & 15)), uint8_t(y + ((h >> 4) & 15)), uint8_t((h >> 8) & 255), 255};
+    return std::array<uint8_t, 4>{uint8_t(uint32_t(x / 2) + (h & 15)), uint8_t(uint32_t(y) + ((h >> 4) & 15)), uint8_t((h >> 8) & 255), 255};
   };
   auto bands = [](int x, int y) { return std::array<uint8_t, 4>{uint8_t((x / 8) * 16), uint8_t((y / 8) * 20), 90, 255}; };
   int picked = 0;
