@@ -1,8 +1,8 @@
 // Colour reduction for palette pictures: median cut in the DAC's 6-bit colour space, and
 // libimagequant with its colours rounded to the same precision; the result nearer to the
 // picture is kept.
+#include <dlfcn.h>
 #include <libimagequant.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,9 +78,15 @@ Quantised LibImageQuant(const Image& image, const std::vector<uint32_t>& keys, i
     rgba[4 * i + 3] = 255;
   }
   // One thread: the library's parallel sums would otherwise depend on the number of cores,
-  // and the same sources must give the same library on every machine.
-  int threads = omp_get_max_threads();
-  omp_set_num_threads(1);
+  // and the same sources must give the same library on every machine. The OpenMP runtime
+  // comes with libimagequant when it was built with it; it is found at run time, so
+  // nothing here needs OpenMP's headers or the compiler's own runtime.
+  using SetThreads = void (*)(int);
+  using GetThreads = int (*)();
+  auto setThreads = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  auto getThreads = reinterpret_cast<GetThreads>(::dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
+  int threads = setThreads && getThreads ? getThreads() : 0;
+  if (threads) setThreads(1);
   liq_attr* attr = liq_attr_create();
   liq_image* img = nullptr;
   liq_result* result = nullptr;
@@ -103,7 +109,7 @@ Quantised LibImageQuant(const Image& image, const std::vector<uint32_t>& keys, i
   if (result) liq_result_destroy(result);
   if (img) liq_image_destroy(img);
   if (attr) liq_attr_destroy(attr);
-  omp_set_num_threads(threads);
+  if (threads) setThreads(threads);
   return out;
 }
 
