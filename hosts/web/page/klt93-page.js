@@ -472,13 +472,18 @@ var KltPage = (function() {
       offerMagazine();
       return;
     }
-    const title = code === 0 ? 'The magazine has closed' : 'The reader stopped (exit code ' + code + ')';
+    const title = code === 0 ? 'The magazine has closed'
+                : code < 0 ? 'The page has failed' : 'The reader stopped (exit code ' + code + ')';
     const text = code === 0 ? 'Read it again, or open another issue.' : report;
-    showMessage(title, text, output.trim(), true);
+    showMessage(title, text, output.trim(), code >= 0);  // a failed page cannot run again
   }
   layout();
-  notice('Click the page to start the sound.');
-  loadBesideThePage();
+  if (typeof WebAssembly !== 'object') {
+    showMessage('No WebAssembly', 'This browser cannot run the reader: it has no WebAssembly.', '', false);
+  } else {
+    notice('Click the page to start the sound.');
+    loadBesideThePage();
+  }
 
   return {sleep, nextInput, present, screenshot, audioRate, audioPush, audioPlayed, audioLevel,
           waitMagazine, takeQuitRequest, programEnded, stats,
@@ -491,5 +496,5 @@ var Module = {
   noExitRuntime: true,
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
-  onAbort: (what) => KltPage.programEnded(-1, 'The program failed: ' + what, ''),
+  onAbort: (what) => KltPage.programEnded(-1, 'The program stopped: ' + what + '. Reload the page to start again.', ''),
 };
