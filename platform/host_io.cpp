@@ -35,6 +35,10 @@ std::span<const uint8_t> HostIo::text_cells() const {
 }
 uint64_t HostIo::generation() const { return machine_.vga().generation(); }
 
+bool HostIo::vram_changed_since(uint64_t generation, uint32_t address, uint32_t count) const {
+  return machine_.vga().ChangedSince(generation, address, count);
+}
+
 HostIo::TextCursor HostIo::text_cursor() const {
   VideoBios::TextCursor c = machine_.video_bios().text_cursor();
   return {c.column, c.row, c.start, c.end, c.visible};

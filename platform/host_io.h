@@ -48,6 +48,9 @@ class HostIo {
   std::span<const uint8_t> text_cells() const;            // 80x25 (character, attribute)
   // Bumps on every change of VRAM, the DAC or the mode: present only when it moved.
   uint64_t generation() const;
+  // True when a byte of VRAM [address, address + count) (wrapping at its end) may have
+  // changed after `generation`: convert only the rows that did.
+  bool vram_changed_since(uint64_t generation, uint32_t address, uint32_t count) const;
   // A text cursor as the BIOS keeps it: column and row from 0, start and end scan lines as
   // set through int 10h function 01h; hidden when start has bit 5 set or lies below end.
   struct TextCursor {

@@ -58,6 +58,30 @@ void RenderGraphics(std::span<const uint8_t> vram, const std::array<uint32_t, 25
   });
 }
 
+GraphicsFrame::GraphicsFrame() : pixels_(size_t(kScreenWidth) * kScreenHeight) {}
+
+GraphicsFrame::Rows GraphicsFrame::Update(const platform::HostIo& io) {
+  const bool all = !valid_ || io.dac() != dac_;
+  if (!all && io.generation() == generation_) return {};
+  if (all) {
+    dac_ = io.dac();
+    palette_ = DacToXrgb(dac_);
+  }
+  const std::span<const uint8_t> vram = io.vram();
+  Rows rows{kScreenHeight, 0};
+  ForEachVisibleRow(vram, [&](int y, int x, std::span<const uint8_t> bytes) {
+    const uint32_t address = uint32_t(bytes.data() - vram.data());
+    if (!all && !io.vram_changed_since(generation_, address, uint32_t(bytes.size()))) return;
+    uint32_t* dst = pixels_.data() + size_t(y) * kScreenWidth + x;
+    for (size_t i = 0; i < bytes.size(); ++i) dst[i] = palette_[bytes[i]];
+    rows.first = std::min(rows.first, y);
+    rows.last = std::max(rows.last, y + 1);
+  });
+  valid_ = true;
+  generation_ = io.generation();
+  return rows.empty() ? Rows{} : rows;
+}
+
 std::span<const uint8_t> TextCells(platform::Machine& machine) {
   return platform::HostIo(machine).text_cells();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/host_io.h"
 
@@ -34,6 +35,27 @@ void VisibleIndices(std::span<const uint8_t> vram, std::span<uint8_t> out);
 // The visible 800x600 as XRGB8888 pixels through `palette`; `out` holds 800 * 600 pixels.
 void RenderGraphics(std::span<const uint8_t> vram, const std::array<uint32_t, 256>& palette,
                     std::span<uint32_t> out);
+
+// The visible 800x600 kept as XRGB8888 pixels through the DAC. Each Update converts only the
+// rows whose VRAM changed since the one before (all of them the first time and after a
+// change of the DAC), so a frame after a pointer move costs a few rows.
+class GraphicsFrame {
+ public:
+  struct Rows {
+    int first = 0, last = 0;  // rows [first, last) were converted
+    bool empty() const { return first >= last; }
+  };
+  GraphicsFrame();
+  Rows Update(const platform::HostIo& io);
+  std::span<const uint32_t> pixels() const { return pixels_; }
+
+ private:
+  bool valid_ = false;
+  uint64_t generation_ = 0;
+  std::array<uint8_t, 768> dac_{};
+  std::array<uint32_t, 256> palette_{};
+  std::vector<uint32_t> pixels_;
+};
 
 // The 4000 bytes of the 80x25 cells (character, attribute).
 std::span<const uint8_t> TextCells(platform::Machine& machine);

@@ -23,6 +23,8 @@ png_image Header(int width, int height, png_uint_32 format) {
   image.width = png_uint_32(width);
   image.height = png_uint_32(height);
   image.format = format;
+  // Screenshots are written while the program runs: speed before size (same pixels).
+  image.flags = PNG_IMAGE_FLAG_FAST;
   return image;
 }
 

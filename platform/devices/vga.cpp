@@ -2,6 +2,7 @@
 #include "platform/devices/vga.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/machine.h"
 
@@ -88,6 +89,7 @@ std::array<uint8_t, 768> GraphicsPalette() {
 Vga::Vga(Machine& machine)
     : machine_(machine),
       vram_(kVramSize, 0),
+      changed_at_(kVramSize / kChunkBytes, 0),
       dac_ports_(machine.ports().Register(0x3C7, 0x3C9, this)),
       status_port_(machine.ports().Register(0x3DA, 0x3DA, this)) {
   // A granularity of 0 KB would make every bank the same: treat the hardware as 64 KB granular.
@@ -106,8 +108,10 @@ void Vga::SetMode(DisplayMode mode, bool clear) {
   if (clear) {
     if (IsTextMode(mode))
       ClearTextMemory(text_base());
-    else
+    else {
       std::fill(vram_.begin(), vram_.end(), 0);
+      MarkChanged(0, kVramSize);
+    }
   }
   LoadDefaultPalette(IsTextMode(mode));
   ++generation_;
@@ -151,10 +155,100 @@ uint32_t Vga::VramAddress(int window, uint16_t offset) const {
 uint8_t Vga::WindowRead(uint16_t offset) { return vram_[VramAddress(kReadWindow, offset)]; }
 
 void Vga::WindowWrite(uint16_t offset, uint8_t value) {
-  uint8_t& cell = vram_[VramAddress(kWriteWindow, offset)];
+  const uint32_t address = VramAddress(kWriteWindow, offset);
+  uint8_t& cell = vram_[address];
   if (cell != value) {
     cell = value;
-    ++generation_;
+    changed_at_[address / kChunkBytes] = ++generation_;
+  }
+}
+
+void Vga::MarkChanged(uint32_t address, uint32_t count) {
+  if (count == 0) return;
+  ++generation_;
+  const uint32_t last = (address + count - 1) / kChunkBytes;
+  for (uint32_t chunk = address / kChunkBytes; chunk <= last; ++chunk) changed_at_[chunk] = generation_;
+}
+
+bool Vga::ChangedSince(uint64_t generation, uint32_t address, uint32_t count) const {
+  if (count == 0) return false;
+  if (count >= kVramSize) return generation_ > generation;
+  address &= kVramSize - 1;
+  const uint32_t first = address / kChunkBytes;
+  const uint32_t last = (address + count - 1) / kChunkBytes;
+  const uint32_t chunks = uint32_t(changed_at_.size());
+  for (uint32_t chunk = first; chunk <= last; ++chunk)
+    if (changed_at_[chunk % chunks] > generation) return true;
+  return false;
+}
+
+template <class F>
+void Vga::ForEachPiece(int window, uint16_t offset, uint32_t count, F f) {
+  uint32_t address = VramAddress(window, offset);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(count - done, kVramSize - address);
+    f(address, done, n);
+    done += n;
+    address = 0;  // the rest continues at the start of VRAM
+  }
+}
+
+void Vga::WindowReadRun(uint16_t offset, std::span<uint8_t> out) {
+  ForEachPiece(kReadWindow, offset, uint32_t(out.size()), [&](uint32_t at, uint32_t i, uint32_t n) {
+    std::copy_n(vram_.begin() + at, n, out.begin() + i);
+  });
+}
+
+void Vga::WindowWriteRun(uint16_t offset, std::span<const uint8_t> in) {
+  ForEachPiece(kWriteWindow, offset, uint32_t(in.size()), [&](uint32_t at, uint32_t i, uint32_t n) {
+    if (std::equal(in.begin() + i, in.begin() + i + n, vram_.begin() + at)) return;
+    std::copy_n(in.begin() + i, n, vram_.begin() + at);
+    MarkChanged(at, n);
+  });
+}
+
+void Vga::WindowFillRun(uint16_t offset, uint32_t count, uint8_t value) {
+  ForEachPiece(kWriteWindow, offset, count, [&](uint32_t at, uint32_t, uint32_t n) {
+    auto first = vram_.begin() + at, last = first + n;
+    if (std::all_of(first, last, [value](uint8_t b) { return b == value; })) return;
+    std::fill(first, last, value);
+    MarkChanged(at, n);
+  });
+}
+
+void Vga::WindowPutMasked(uint16_t offset, uint64_t mask, uint32_t count, uint8_t value) {
+  count = std::min(count, 64u);
+  if (count < 64) mask &= (uint64_t(1) << count) - 1;
+  const uint32_t base = VramAddress(kWriteWindow, offset);
+  for (; mask; mask &= mask - 1) {
+    const uint32_t at = (base + uint32_t(std::countr_zero(mask))) & (kVramSize - 1);
+    if (vram_[at] == value) continue;
+    vram_[at] = value;
+    changed_at_[at / kChunkBytes] = ++generation_;
+  }
+}
+
+void Vga::WindowAddMasked(uint16_t offset, uint64_t mask, uint32_t count, uint8_t amount) {
+  count = std::min(count, 64u);
+  if (count < 64) mask &= (uint64_t(1) << count) - 1;
+  const uint32_t from = VramAddress(kReadWindow, offset);
+  const uint32_t to = VramAddress(kWriteWindow, offset);
+  if (mask == 0) return;
+  if (from == to && to + count <= kVramSize) {  // both windows on the same bytes: in place
+    if (amount == 0) return;  // nothing changes
+    uint8_t* p = vram_.data() + to;
+    for (uint32_t i = 0; i < count; ++i) p[i] = uint8_t(p[i] + ((mask >> i & 1) ? amount : 0));
+    const uint32_t first = uint32_t(std::countr_zero(mask));
+    MarkChanged(to + first, uint32_t(64 - std::countl_zero(mask)) - first);
+    return;
+  }
+  for (; mask; mask &= mask - 1) {
+    const uint32_t i = uint32_t(std::countr_zero(mask));
+    const uint32_t at = (to + i) & (kVramSize - 1);
+    const uint8_t value = uint8_t(vram_[(from + i) & (kVramSize - 1)] + amount);
+    if (vram_[at] == value) continue;
+    vram_[at] = value;
+    changed_at_[at / kChunkBytes] = ++generation_;
   }
 }
 

@@ -76,6 +76,12 @@ class Vga : public PortDevice, public MemoryWindow {
 
   // Bumps on every change of VRAM, the DAC or the mode: hosts present only when it moved.
   uint64_t generation() const { return generation_; }
+  // Where VRAM changed: each chunk of kChunkBytes keeps the generation of its last change
+  // (a graphics mode set that clears VRAM changes them all). True when a byte of
+  // [address, address + count) (wrapping at the end of VRAM) may have changed after
+  // `generation`, so that hosts convert only the rows that changed.
+  static constexpr uint32_t kChunkBytes = 256;
+  bool ChangedSince(uint64_t generation, uint32_t address, uint32_t count) const;
 
   // The beam (see the header comment).
   uint64_t scanline_ns() const { return scanline_ns_; }
@@ -86,11 +92,21 @@ class Vga : public PortDevice, public MemoryWindow {
 
   uint8_t WindowRead(uint16_t offset) override;
   void WindowWrite(uint16_t offset, uint8_t value) override;
+  void WindowReadRun(uint16_t offset, std::span<uint8_t> out) override;
+  void WindowWriteRun(uint16_t offset, std::span<const uint8_t> in) override;
+  void WindowFillRun(uint16_t offset, uint32_t count, uint8_t value) override;
+  void WindowPutMasked(uint16_t offset, uint64_t mask, uint32_t count, uint8_t value) override;
+  void WindowAddMasked(uint16_t offset, uint64_t mask, uint32_t count, uint8_t amount) override;
   uint8_t PortRead(uint16_t port) override;
   void PortWrite(uint16_t port, uint8_t value) override;
 
  private:
   void ClearTextMemory(uint32_t base);
+  // Calls f(vram address, index into the run, length) for the pieces of a window run,
+  // split where it wraps at the end of VRAM.
+  template <class F>
+  void ForEachPiece(int window, uint16_t offset, uint32_t count, F f);
+  void MarkChanged(uint32_t address, uint32_t count);  // a range that does not wrap
   void LoadDefaultPalette(bool text);
 
   Machine& machine_;
@@ -103,6 +119,7 @@ class Vga : public PortDevice, public MemoryWindow {
   uint32_t dac_write_ = 0, dac_read_ = 0;  // byte index into dac_ (entry * 3 + component)
   bool dac_reading_ = false;
   uint64_t generation_ = 0;
+  std::vector<uint64_t> changed_at_;  // by chunk
   PortRegistration dac_ports_, status_port_;
 };
 

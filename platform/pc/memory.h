@@ -23,6 +23,17 @@ class MemoryWindow {
   virtual ~MemoryWindow() = default;
   virtual uint8_t WindowRead(uint16_t offset) = 0;
   virtual void WindowWrite(uint16_t offset, uint8_t value) = 0;
+
+  // Runs of bytes at window offsets offset, offset + 1, ... (offset + size <= 64 KB), with
+  // the same effect as those single reads and writes in order. Devices answer them at once.
+  virtual void WindowReadRun(uint16_t offset, std::span<uint8_t> out);
+  virtual void WindowWriteRun(uint16_t offset, std::span<const uint8_t> in);
+  virtual void WindowFillRun(uint16_t offset, uint32_t count, uint8_t value);
+  // Byte i of the run (i < count <= 64) for each set bit i of `mask`: written with `value`
+  // (WindowPutMasked), or read, increased by `amount` modulo 256 and written back
+  // (WindowAddMasked).
+  virtual void WindowPutMasked(uint16_t offset, uint64_t mask, uint32_t count, uint8_t value);
+  virtual void WindowAddMasked(uint16_t offset, uint64_t mask, uint32_t count, uint8_t amount);
 };
 
 // Memory map (linear):
@@ -64,8 +75,18 @@ class Memory {
 
   void MapWindow(MemoryWindow* window) { window_ = window; }
 
+  // Runs inside the graphics window: `linear` in A0000-AFFFF and the run within it (throws
+  // std::out_of_range otherwise). Without a window device reads see plain RAM and writes
+  // vanish, as with Read8 and Write8.
+  void ReadWindowRun(uint32_t linear, std::span<uint8_t> out) const;
+  void WriteWindowRun(uint32_t linear, std::span<const uint8_t> in);
+  void FillWindowRun(uint32_t linear, uint32_t count, uint8_t value);
+  void PutWindowMasked(uint32_t linear, uint64_t mask, uint32_t count, uint8_t value);
+  void AddWindowMasked(uint32_t linear, uint64_t mask, uint32_t count, uint8_t amount);
+
  private:
   static bool InWindow(uint32_t linear) { return (linear & 0xF0000) == kWindowBase; }
+  static uint16_t WindowRun(uint32_t linear, uint64_t count);  // checks, gives the offset
   std::vector<uint8_t> bytes_;
   MemoryWindow* window_ = nullptr;
 };

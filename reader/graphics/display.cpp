@@ -2,6 +2,7 @@
 #include "reader/graphics/display.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/machine.h"
 
@@ -57,6 +58,25 @@ inline uint32_t Window(Display& d, uint32_t offset) {
 inline uint32_t Locate(Display& d, uint16_t x, uint16_t y) {
   return Window(d, uint32_t(y) * d.ScreenPitch + x);
 }
+
+// Splits count pixels from (x, y) into runs that stay in one bank and do not wrap at 16 bits
+// of x, and calls run(first pixel index, length, screen offset) for each, left to right.
+template <class Run>
+inline void ForEachRun(const Display& d, uint16_t x, uint16_t y, uint32_t count, Run run) {
+  for (uint32_t i = 0; i < count;) {
+    const uint16_t px = uint16_t(x + i);
+    const uint32_t offset = uint32_t(y) * d.ScreenPitch + px;
+    const uint32_t n = std::min({count - i, 0x10000u - px, 0x10000u - (offset & 0xFFFFu)});
+    run(i, n, offset);
+    i += n;
+  }
+}
+
+// The bits of mask for pixels i .. i + n - 1, shifted down to bit 0 (n <= 64).
+inline uint64_t MaskBits(uint64_t mask, uint32_t i, uint32_t n) {
+  const uint64_t bits = i < 64 ? mask >> i : 0;
+  return n < 64 ? bits & ((uint64_t(1) << n) - 1) : bits;
+}
 }  // namespace
 
 void Display::PutPixel(uint16_t x, uint16_t y, uint8_t colour) {
@@ -79,12 +99,49 @@ uint8_t Display::GetPixel(uint16_t x, uint16_t y) {
 
 void Display::FillRect(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t colour) {
   if (x2 <= x1 || y2 <= y1) return;
-  platform::Memory& memory = machine_.memory();
-  uint32_t row = uint32_t(y1) * ScreenPitch + x1;
-  for (uint32_t y = y1; y < y2; ++y, row += ScreenPitch) {
-    uint32_t offset = row;
-    for (uint32_t x = x1; x < x2; ++x, ++offset) memory.Write8(Window(*this, offset), colour);
-  }
+  for (uint32_t y = y1; y < y2; ++y) FillRow(x1, uint16_t(y), uint32_t(x2 - x1), colour);
+}
+
+void Display::PutRow(uint16_t x, uint16_t y, std::span<const uint8_t> pixels) {
+  ForEachRun(*this, x, y, uint32_t(pixels.size()), [&](uint32_t i, uint32_t n, uint32_t offset) {
+    machine_.memory().WriteWindowRun(Window(*this, offset), pixels.subspan(i, n));
+  });
+}
+
+void Display::GetRow(uint16_t x, uint16_t y, std::span<uint8_t> pixels) {
+  ForEachRun(*this, x, y, uint32_t(pixels.size()), [&](uint32_t i, uint32_t n, uint32_t offset) {
+    machine_.memory().ReadWindowRun(Window(*this, offset), pixels.subspan(i, n));
+  });
+}
+
+void Display::FillRow(uint16_t x, uint16_t y, uint32_t count, uint8_t colour) {
+  ForEachRun(*this, x, y, count, [&](uint32_t, uint32_t n, uint32_t offset) {
+    machine_.memory().FillWindowRun(Window(*this, offset), n, colour);
+  });
+}
+
+void Display::PutRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t colour) {
+  ForEachRun(*this, x, y, std::min(count, 64u), [&](uint32_t i, uint32_t n, uint32_t offset) {
+    const uint64_t bits = MaskBits(mask, i, n);
+    if (bits == 0) return;
+    const uint32_t first = uint32_t(std::countr_zero(bits));
+    machine_.memory().PutWindowMasked(Window(*this, offset + first), bits >> first, n - first,
+                                      colour);
+  });
+}
+
+void Display::AddRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t amount) {
+  ForEachRun(*this, x, y, std::min(count, 64u), [&](uint32_t i, uint32_t n, uint32_t offset) {
+    const uint64_t bits = MaskBits(mask, i, n);
+    if (bits == 0) return;
+    const uint32_t first = uint32_t(std::countr_zero(bits));
+    machine_.memory().AddWindowMasked(Window(*this, offset + first), bits >> first, n - first,
+                                      amount);
+  });
+}
+
+void Display::SubRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t amount) {
+  AddRowMasked(x, y, mask, count, uint8_t(0u - amount));
 }
 
 void Display::ClearPalette(uint8_t first, uint8_t last) {

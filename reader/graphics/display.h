@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace platform {
 class Machine;
@@ -26,6 +27,17 @@ class Display {
   void SubPixel(uint16_t x, uint16_t y, uint8_t amount);
   uint8_t GetPixel(uint16_t x, uint16_t y);
   void FillRect(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t colour);
+
+  // Row operations: pixel i at (uint16_t(x + i), y), with the same effect, bank changes
+  // included, as the single-pixel operations on those pixels from left to right. The masked
+  // ones touch pixel i only where bit i of `mask` is set (count <= 64); a bank holding none
+  // of those pixels is not mapped.
+  void PutRow(uint16_t x, uint16_t y, std::span<const uint8_t> pixels);
+  void GetRow(uint16_t x, uint16_t y, std::span<uint8_t> pixels);
+  void FillRow(uint16_t x, uint16_t y, uint32_t count, uint8_t colour);
+  void PutRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t colour);
+  void AddRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t amount);
+  void SubRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t amount);
   void ClearPalette(uint8_t first, uint8_t last);
   void UploadPalette();
   void WaitRetrace();

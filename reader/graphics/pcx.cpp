@@ -8,7 +8,9 @@
 #include "reader/graphics/pcx.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
+#include <vector>
 
 #include "common/library.h"
 #include "platform/machine.h"
@@ -85,6 +87,15 @@ class ByteReader {
     b = bytes_[index_++];
     return true;
   }
+  // The bytes not taken yet, refilling first when none are left; empty once dry.
+  std::span<const uint8_t> Available() {
+    if (index_ >= filled_) {
+      filled_ = source_.Read(bytes_, uint16_t(kBufferBytes));
+      index_ = 0;
+    }
+    return std::span<const uint8_t>(bytes_).subspan(index_, filled_ - index_);
+  }
+  void Take(uint32_t n) { index_ += n; }
 
  private:
   platform::Dos& dos_;
@@ -96,6 +107,124 @@ class ByteReader {
 
 uint16_t Word(const std::array<uint8_t, 128>& h, size_t at) {
   return uint16_t(h[at] | h[at + 1] << 8);
+}
+
+// The next run of the data: `run` pixels of `value` (a literal is a run of 1). False when
+// the data has run dry.
+inline bool NextRun(ByteReader& reader, uint8_t& value, uint8_t& run) {
+  uint8_t b;
+  if (!reader.Next(b)) return false;
+  run = 1;
+  value = b;
+  if (b > 0xC0) {
+    run = b & 0x3F;
+    if (!reader.Next(value)) return false;
+  }
+  return true;
+}
+
+// Each picture pixel a scale x scale square, in the order of the data.
+void DrawScaled(Display& display, ByteReader& reader, uint16_t x, uint16_t y, int32_t w,
+                uint64_t total, uint8_t skipColour, uint8_t colourOffset, uint8_t scale) {
+  uint16_t cx = x, cy = y;
+  int32_t column = 0;
+  uint64_t count = 0;
+  uint8_t value, run;
+  while (count < total && NextRun(reader, value, run)) {
+    count += run;
+    for (int p = 0; p < run; ++p) {
+      const uint8_t colour = uint8_t(value + colourOffset);
+      if (colour != skipColour)
+        display.FillRect(cx, cy, uint16_t(cx + scale), uint16_t(cy + scale), colour);
+      cx = uint16_t(cx + scale);
+      if (++column >= w) {
+        column = 0;
+        cx = x;
+        cy = uint16_t(cy + scale);
+      }
+    }
+  }
+}
+
+// One pixel per picture pixel: each picture row decoded into a row of colours, then drawn
+// as rows of pixels cut only where the skipped colour stands. Every pixel of the last run
+// is drawn, also past the picture's last pixel, as in the pixel-by-pixel order.
+void DrawRuns(Display& display, ByteReader& reader, uint16_t x, uint16_t y, int32_t w,
+              uint64_t total, uint8_t skipColour, uint8_t colourOffset) {
+  std::vector<uint8_t> row(size_t(std::max<int32_t>(w, 0)));
+  uint16_t cy = y;
+  auto draw = [&](uint32_t length) {  // row[0, length) at (x, cy)
+    const uint8_t* colours = row.data();
+    for (uint32_t i = 0; i < length;) {
+      const void* skip = std::memchr(colours + i, skipColour, length - i);
+      const uint32_t end = skip ? uint32_t(static_cast<const uint8_t*>(skip) - colours) : length;
+      if (end > i) display.PutRow(uint16_t(x + i), cy, std::span<const uint8_t>(colours + i, end - i));
+      i = end + 1;
+    }
+  };
+  const uint32_t width = uint32_t(std::max<int32_t>(w, 0));
+  uint32_t column = 0;
+  auto next_row = [&] {
+    draw(width);
+    column = 0;
+    cy = uint16_t(cy + 1);
+  };
+  auto put_run = [&](uint8_t colour, uint32_t run) {
+    for (uint32_t left = run; left > 0;) {
+      const uint32_t piece = std::min<uint32_t>(left, width - column);
+      std::memset(row.data() + column, colour, piece);
+      column += piece;
+      left -= piece;
+      if (column == width) next_row();
+    }
+  };
+  uint64_t count = 0;
+  while (count < total) {
+    const std::span<const uint8_t> bytes = reader.Available();
+    if (bytes.empty()) break;
+    const uint8_t* p = bytes.data();
+    const uint32_t n = uint32_t(bytes.size());
+    uint32_t k = 0;
+    while (k < n && count < total) {
+      if (p[k] > 0xC0) {
+        if (k + 1 == n) break;  // the run's colour comes with the next refill
+        const uint32_t run = p[k] & 0x3Fu;
+        const uint8_t colour = uint8_t(p[k + 1] + colourOffset);
+        k += 2;
+        count += run;
+        if (run <= width - column) {
+          uint8_t* at = row.data() + column;
+          for (uint32_t i = 0; i < run; ++i) at[i] = colour;
+          column += run;
+          if (column == width) next_row();
+        } else {
+          put_run(colour, run);
+        }
+        continue;
+      }
+      // A stretch of single pixels, up to the row's end or the last pixel.
+      const uint32_t room = uint32_t(std::min<uint64_t>({uint64_t(width - column), total - count,
+                                                          uint64_t(n - k)}));
+      uint8_t* at = row.data() + column;
+      uint32_t j = 0;
+      while (j < room && p[k + j] <= 0xC0) {
+        at[j] = uint8_t(p[k + j] + colourOffset);
+        ++j;
+      }
+      k += j;
+      column += j;
+      count += j;
+      if (column == width) next_row();
+    }
+    reader.Take(k);
+    if (k + 1 == n && count < total && p[k] > 0xC0) {
+      uint8_t value, run;
+      if (!NextRun(reader, value, run)) break;
+      count += run;
+      put_run(uint8_t(value + colourOffset), run);
+    }
+  }
+  draw(column);
 }
 
 }  // namespace
@@ -140,34 +269,10 @@ void PcxLoader::LoadPcx(uint16_t& result, const common::CountedString<255>& name
 
     source.Seek(kHeaderBytes);
     if (scale == 0) scale = 1;
-    uint16_t cx = x, cy = y;
-    int32_t column = 0;
-    uint64_t count = 0;
-    while (count < total) {
-      uint8_t b, value, run = 1;
-      if (!reader.Next(b)) break;
-      value = b;
-      if (b > 0xC0) {
-        run = b & 0x3F;
-        if (!reader.Next(value)) break;
-      }
-      count += run;
-      for (int p = 0; p < run; ++p) {
-        const uint8_t colour = uint8_t(value + colourOffset);
-        if (colour != skipColour) {
-          if (scale == 1)
-            display_.PutPixel(cx, cy, colour);
-          else
-            display_.FillRect(cx, cy, uint16_t(cx + scale), uint16_t(cy + scale), colour);
-        }
-        cx = uint16_t(cx + scale);
-        if (++column >= w) {
-          column = 0;
-          cx = x;
-          cy = uint16_t(cy + scale);
-        }
-      }
-    }
+    if (scale == 1)
+      DrawRuns(display_, reader, x, y, w, total, skipColour, colourOffset);
+    else
+      DrawScaled(display_, reader, x, y, w, total, skipColour, colourOffset, scale);
   }  // the buffer goes back to the heap, the file is closed
 
   switch (paletteMode) {

@@ -15,6 +15,14 @@ constexpr uint16_t kOutline[kRows] = {0xE000, 0xF800, 0xFE00, 0xFF00, 0xFF80, 0x
 constexpr uint16_t kArrow[kRows] = {0x0000, 0x6000, 0x7800, 0x7E00, 0x7F00, 0x7E00,
                                     0x7C00, 0x7C00, 0x7E00, 0x6700, 0x4200, 0x0000};
 
+// A row word as a mask with bit c for column c.
+constexpr uint64_t ColumnMask(uint16_t row) {
+  uint64_t mask = 0;
+  for (int c = 0; c < kColumns; ++c)
+    if (row & (0x8000u >> c)) mask |= uint64_t(1) << c;
+  return mask;
+}
+
 platform::Registers MouseCall(platform::Machine& m, uint16_t function, uint16_t cx = 0,
                               uint16_t dx = 0) {
   platform::Registers r;
@@ -71,24 +79,21 @@ void Pointer::ReadMousePos(uint16_t& x, uint16_t& y) {
 uint16_t Pointer::MouseButtons() { return MouseCall(machine_, 0x03).bx; }
 
 void Pointer::DrawPointer(uint16_t x, uint16_t y, uint8_t colour) {
+  std::span<uint8_t> under(PointerSaveUnder);
   for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kColumns; ++c)
-      PointerSaveUnder[size_t(kColumns * r + c)] = display_.GetPixel(uint16_t(x + c), uint16_t(y + r));
+    display_.GetRow(x, uint16_t(y + r), under.subspan(size_t(kColumns * r), kColumns));
   PointerX = x;
   PointerY = y;
   for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kColumns; ++c)
-      if (kOutline[r] & (0x8000u >> c)) display_.PutPixel(uint16_t(x + c), uint16_t(y + r), 0);
+    display_.PutRowMasked(x, uint16_t(y + r), ColumnMask(kOutline[r]), kColumns, 0);
   for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kColumns; ++c)
-      if (kArrow[r] & (0x8000u >> c)) display_.PutPixel(uint16_t(x + c), uint16_t(y + r), colour);
+    display_.PutRowMasked(x, uint16_t(y + r), ColumnMask(kArrow[r]), kColumns, colour);
 }
 
 void Pointer::ErasePointer() {
+  std::span<const uint8_t> under(PointerSaveUnder);
   for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kColumns; ++c)
-      display_.PutPixel(uint16_t(PointerX + c), uint16_t(PointerY + r),
-                        PointerSaveUnder[size_t(kColumns * r + c)]);
+    display_.PutRow(PointerX, uint16_t(PointerY + r), under.subspan(size_t(kColumns * r), kColumns));
 }
 
 void Pointer::PointerEvent(platform::Registers& regs) {

@@ -1,6 +1,8 @@
 // Screen blocks: save a rectangle of the screen, draw a block back, and their sizes.
 #include "reader/graphics/screen_block.h"
 
+#include <algorithm>
+
 #include "reader/graphics/display.h"
 
 namespace reader {
@@ -19,12 +21,13 @@ void SaveBlock(Display& display, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t
   block[1] = uint8_t(width >> 8);
   block[2] = uint8_t(height);
   block[3] = uint8_t(height >> 8);
+  // Row by row; a block too short for all of them takes the rows, and the part of a row,
+  // that fit.
   size_t at = kBlockHeaderBytes;
-  for (uint32_t r = 0; r < height; ++r) {
-    for (uint32_t c = 0; c < width; ++c, ++at) {
-      if (at >= block.size()) return;
-      block[at] = display.GetPixel(uint16_t(x1 + c), uint16_t(y1 + r));
-    }
+  for (uint32_t r = 0; r < height && at < block.size(); ++r) {
+    const size_t n = std::min<size_t>(width, block.size() - at);
+    display.GetRow(x1, uint16_t(y1 + r), block.subspan(at, n));
+    at += n;
   }
 }
 
@@ -32,11 +35,10 @@ void PutBlock(Display& display, uint16_t x, uint16_t y, std::span<const uint8_t>
   uint16_t width, height;
   BlockExtent(block, width, height);
   size_t at = kBlockHeaderBytes;
-  for (uint32_t r = 0; r < height; ++r) {
-    for (uint32_t c = 0; c < width; ++c, ++at) {
-      if (at >= block.size()) return;
-      display.PutPixel(uint16_t(x + c), uint16_t(y + r), block[at]);
-    }
+  for (uint32_t r = 0; r < height && at < block.size(); ++r) {
+    const size_t n = std::min<size_t>(width, block.size() - at);
+    display.PutRow(x, uint16_t(y + r), block.subspan(at, n));
+    at += n;
   }
 }
 

@@ -53,16 +53,15 @@ void WalkGlyph(Display& display, bool add, uint16_t x, uint16_t y, uint8_t glyph
   const uint32_t columns = std::min<uint32_t>(width == 0 ? 0 : width - 1, FontRecord::kColumns);
   const uint32_t rows = std::min<uint32_t>(font.cellHeight(), FontRecord::kRows);
   const uint8_t amount = uint8_t(colour + 1);
+  const uint64_t cellColumns = columns < 64 ? (uint64_t(1) << columns) - 1 : ~uint64_t(0);
   for (uint32_t r = 0; r < rows; ++r) {
-    for (uint32_t j = 0; j < columns; ++j) {
-      if (!font.Ink(glyph, r, j)) continue;
-      const uint16_t px = uint16_t(x + j), py = uint16_t(y + r);
-      if (add) {
-        display.AddPixel(px, py, amount);
-      } else {
-        display.SubPixel(px, py, amount);
-      }
-    }
+    const uint64_t ink = font.InkRow(glyph, r) & cellColumns;
+    if (ink == 0) continue;
+    const uint16_t py = uint16_t(y + r);
+    if (add)
+      display.AddRowMasked(x, py, ink, columns, amount);
+    else
+      display.SubRowMasked(x, py, ink, columns, amount);
   }
 }
 

@@ -56,6 +56,14 @@ class FontRecord {
     const uint32_t byte = kGlyphsOffset + kGlyphBytes * glyph + kRowBytes * row + column / 8;
     return (At(byte) >> (column % 8)) & 1;
   }
+  // The ink of a glyph row: bit j for column j (40 columns; 0 where Ink is false).
+  uint64_t InkRow(uint8_t glyph, uint32_t row) const {
+    if (glyph >= kGlyphCount || row >= kRows) return 0;
+    const uint32_t first = kGlyphsOffset + kGlyphBytes * glyph + kRowBytes * row;
+    uint64_t bits = 0;
+    for (uint32_t b = 0; b < kRowBytes; ++b) bits |= uint64_t(At(first + b)) << (8 * b);
+    return bits;
+  }
 
  private:
   uint8_t At(uint32_t offset) const { return offset < bytes_.size() ? bytes_[offset] : 0; }

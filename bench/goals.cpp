@@ -1,0 +1,315 @@
+// The speed figures of the port, each against its floor or peer in the same run: rounds of
+// the two in turn, the median of the rounds' ratios printed as a table. scripts/bench runs
+// it (and times the headless tour as a whole process).
+//
+//   music      the whole emulated music path (timer, interrupt controller, vector, handler,
+//              sound device, audio sink) against a module library rendering the same
+//              module at 15 909 Hz, mono, without interpolation: music seconds per CPU
+//              second of each, ours over theirs
+//   pcx        a full-screen PCX decode against memcpy of its 480 000 bytes
+//   page       a page turn with a picture (shown and hidden) against memcpy of the pixels
+//              it writes
+//   frame      the frame after a pointer move (changed rows) against a full frame
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/library.h"
+#include "hosts/captures/frame.h"
+#include "platform/devices/audio_sink.h"
+#include "platform/host_io.h"
+#include "platform/dos/temp_folder_test_support.h"
+#include "platform/machine.h"
+#include "reader/documents/article.h"
+#include "reader/graphics/display.h"
+#include "reader/graphics/pcx.h"
+#include "reader/graphics/pointer.h"
+#include "reader/music/music_player.h"
+#include "reader/text/scene_test_support.h"
+#include "tools/lib/module_fixtures.h"
+
+#ifdef KLT_HAVE_LIBXMP
+#include <xmp.h>
+#endif
+
+namespace {
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Rounds of `ours` and `theirs` in turn, each repeated until it took at least `min_s`; the
+// median seconds per repetition of each and of their ratio (ours / theirs).
+struct Pair {
+  double ours_s, theirs_s, ratio;
+};
+Pair Measure(int rounds, double min_s, const std::function<void()>& ours,
+             const std::function<void()>& theirs) {
+  auto timed = [min_s](const std::function<void()>& f) {
+    int n = 0;
+    double t0 = CpuSeconds(), t = t0;
+    do {
+      f();
+      ++n;
+      t = CpuSeconds();
+    } while (t - t0 < min_s);
+    return (t - t0) / n;
+  };
+  ours();
+  theirs();  // warm-up
+  std::vector<double> a, b, r;
+  for (int i = 0; i < rounds; ++i) {
+    a.push_back(timed(ours));
+    b.push_back(timed(theirs));
+    r.push_back(a.back() / b.back());
+  }
+  return {Median(a), Median(b), Median(r)};
+}
+
+// --- Music.
+
+// Four busy channels: a note on every channel every row or two, looped and one-shot
+// samples, arpeggios, slides, volume changes, a position jump, speed 6.
+tools::ModuleDescription BenchModule() {
+  tools::ModuleDescription m;
+  std::vector<int8_t> noise(6000);
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < noise.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise[i] = int8_t(int((seed >> 16) & 0xFF) * int(noise.size() - i) / int(noise.size()) - 64);
+  }
+  m.samples = {
+      tools::SampleOf(tools::SineWave(64, 32, 110), 0, 1024),
+      tools::SampleOf(tools::SquareWave(40, 50, 80), 0, 1000),
+      tools::SampleOf(tools::SineWave(16, 256, 90), 512, 1536),
+      tools::SampleOf(noise),
+  };
+  static constexpr const char* kNotes[] = {"C-1", "E-1", "G-1", "C-2", "D#2", "G-2", "A#2",
+                                           "C-3", "D-3", "F-3", "G-3", "B-3"};
+  m.patterns.resize(4);
+  for (size_t p = 0; p < m.patterns.size(); ++p) {
+    for (int r = 0; r < 64; ++r) {
+      tools::ModuleRow& row = m.patterns[p].rows[size_t(r)];
+      auto note = [&](int k) { return tools::PeriodOf(kNotes[size_t(k) % std::size(kNotes)]); };
+      row[0] = {1, note(r + int(p)), 0x0, uint8_t(r % 4 == 0 ? 0x37 : 0)};
+      if (r % 2 == 0) row[1] = {2, note(r * 3), 0xA, uint8_t(r % 8 == 0 ? 0x02 : 0x10)};
+      row[2] = {3, note(r * 5 + 2), uint8_t(r % 3 == 0 ? 0xC : 0x0), uint8_t(r % 3 == 0 ? 0x30 : 0x47)};
+      if (r % 4 == 1) row[3] = {4, note(r), 0x0, 0};
+    }
+  }
+  m.patterns[0].rows[0][3] = tools::ModuleCell{4, tools::PeriodOf("C-2"), 0xF, 6};
+  m.orders = {0, 1, 2, 3, 1, 2};
+  return m;
+}
+
+// The reader's player running on a machine: one second of music is one second of virtual
+// time, with every level taken from the sink as a host would.
+struct MachineMusic {
+  platform::TempFolder folder;
+  platform::Machine machine;
+  common::Library library{machine};
+  reader::MusicPlayer player{machine, library};
+
+  explicit MachineMusic(uint16_t port) {
+    machine.dos().Mount('C', {folder.path()});
+    folder.Write("BENCH.MOD", tools::BuildModule(BenchModule()));
+    player.LoadModule("BENCH.MOD");
+    if (port == reader::MusicPlayer::kDspWritePort) player.InitSoundBlaster();
+    player.SetOutputPort(port);
+    player.StartPlayer();
+  }
+  void OneSecond() {
+    machine.Advance(1000000000);
+    volatile size_t n = machine.audio().Take().size();
+    (void)n;
+  }
+};
+
+#ifdef KLT_HAVE_LIBXMP
+struct XmpMusic {
+  xmp_context ctx = xmp_create_context();
+  std::vector<uint8_t> file = tools::BuildModule(BenchModule());
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(15909);
+  bool ok = false;
+  XmpMusic() {
+    if (xmp_load_module_from_memory(ctx, file.data(), long(file.size())) != 0) return;
+    if (xmp_start_player(ctx, 15909, XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED | XMP_FORMAT_MONO) != 0)
+      return;
+    xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
+    xmp_set_player(ctx, XMP_PLAYER_DSP, 0);
+    ok = true;
+  }
+  ~XmpMusic() {
+    if (ok) xmp_end_player(ctx);
+    xmp_free_context(ctx);
+  }
+  void OneSecond() { xmp_play_buffer(ctx, buffer.data(), int(buffer.size()), 0); }
+};
+#endif
+
+// --- Pictures and pages.
+
+std::vector<uint8_t> ScreenPcx() {
+  std::vector<uint8_t> f(128, 0);
+  f[0] = 0x0A, f[1] = 5, f[2] = 1, f[3] = 8;
+  f[8] = uint8_t(799 & 0xFF), f[9] = uint8_t(799 >> 8), f[10] = uint8_t(599 & 0xFF), f[11] = uint8_t(599 >> 8);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800;) {
+      if ((x / 60 + y) % 3 == 0) {
+        f.push_back(uint8_t((x ^ y) & 0x7F));
+        ++x;
+      } else {
+        const int run = std::min(6, 800 - x);
+        f.push_back(uint8_t(0xC0 | run));
+        f.push_back(uint8_t((x / 6 + y / 4) % 180));
+        x += run;
+      }
+    }
+  f.push_back(0x0C);
+  for (int i = 0; i < 768; ++i) f.push_back(uint8_t(i));
+  return f;
+}
+
+// Counts the bytes written through the graphics window, one by one, passing them on.
+class CountingWindow : public platform::MemoryWindow {
+ public:
+  explicit CountingWindow(platform::Vga& vga) : vga_(vga) {}
+  uint8_t WindowRead(uint16_t offset) override { return vga_.WindowRead(offset); }
+  void WindowWrite(uint16_t offset, uint8_t value) override {
+    ++writes;
+    vga_.WindowWrite(offset, value);
+  }
+  uint64_t writes = 0;
+
+ private:
+  platform::Vga& vga_;
+};
+
+struct Copy {
+  std::vector<uint8_t> from, to;
+  explicit Copy(size_t bytes) : from(bytes, 1), to(bytes) {}
+  void operator()() {
+    std::memcpy(to.data(), from.data(), from.size());
+    asm volatile("" : : "r"(to.data()) : "memory");
+  }
+};
+
+void Row(const char* figure, const char* ours, const char* theirs, const Pair& p, const char* goal) {
+  std::printf("| %-34s | %-16s %10.1f us | %-16s %10.1f us | %8.3fx | %-8s |\n", figure, ours,
+              p.ours_s * 1e6, theirs, p.theirs_s * 1e6, p.ratio, goal);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 9;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+  std::printf("| %-34s | %-29s | %-29s | %-9s | %-8s |\n", "figure (medians of rounds)", "ours",
+              "floor or peer", "ratio", "goal");
+  std::printf("|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(31, '-').c_str(),
+              std::string(31, '-').c_str(), std::string(11, '-').c_str(), std::string(10, '-').c_str());
+
+#ifdef KLT_HAVE_LIBXMP
+  {
+    XmpMusic xmp;
+    for (uint16_t port : {uint16_t(0x378), reader::MusicPlayer::kDspWritePort}) {
+      MachineMusic music(port);
+      if (!xmp.ok) break;
+      Pair p = Measure(rounds, 0.05, [&] { music.OneSecond(); }, [&] { xmp.OneSecond(); });
+      // Music seconds per CPU second: ours over theirs is theirs' time over ours.
+      Pair speed{p.ours_s, p.theirs_s, 1 / p.ratio};
+      Row(port == 0x378 ? "music path vs libxmp, Covox, 1 s" : "music path vs libxmp, SB, 1 s",
+          "machine", "libxmp", speed, ">= 3x");
+    }
+  }
+#else
+  std::printf("| music path vs libxmp: libxmp not found at build time |\n");
+#endif
+
+  {
+    platform::TempFolder folder;
+    platform::Machine machine;
+    machine.dos().Mount('C', {folder.path()});
+    folder.Write("KLT.PCX", ScreenPcx());
+    uint8_t bankFactor = 1;
+    reader::Display display(machine, bankFactor);
+    display.SetVesaMode();
+    common::Library library(machine);
+    library.InitLibrary();
+    reader::PcxLoader loader(display, library);
+    const common::CountedString<255> name("KLT.PCX");
+    Copy copy(800 * 600);
+    Pair p = Measure(rounds, 0.02, [&] {
+      uint16_t result = 0;
+      loader.LoadPcx(result, name, 0, 0, 0, 255, 255, 255, 0, 0);
+    }, copy);
+    Row("full-screen PCX decode vs memcpy", "decode", "memcpy 480000", p, "<= 10x");
+  }
+
+  {
+    using reader::fixture::TestScene;
+    TestScene scene;
+    tools::ArticlePageDescription page{std::nullopt, std::vector<std::string>(25, std::string(60, 'x'))};
+    page.picture = tools::PagePictureDescription{100, 360, 1, "PIC.PCX"};
+    scene.OpenLibrary({{"SYSTEM.FNT", tools::BuildFontRecord(reader::fixture::SolidFont(8, 12))},
+                       {"A.ART", tools::BuildArticleFile({"Cikk", {page}, {}})},
+                       {"PIC.PCX", reader::fixture::MakePcx(
+                                       320, 200, [](int c, int r) { return (c + r) % 100; },
+                                       [](int i) { return std::array<int, 3>{i, i, i}; })}});
+    reader::FontHandle font = scene.Font("SYSTEM.FNT");
+    reader::ArticleDocument article;
+    reader::LoadArticle(scene.library, scene.dos(), "A.ART", font, font, article);
+    reader::PcxLoader pcx(scene.display, scene.library);
+    auto turn = [&] {
+      reader::ShowPage(scene.display, pcx, article);
+      reader::HidePage(scene.display, article);
+    };
+    CountingWindow counter(scene.machine.vga());
+    scene.machine.memory().MapWindow(&counter);
+    turn();
+    scene.machine.memory().MapWindow(&scene.machine.vga());
+    Copy copy(counter.writes);
+    char floor[32];
+    std::snprintf(floor, sizeof floor, "memcpy %llu", static_cast<unsigned long long>(counter.writes));
+    Pair p = Measure(rounds, 0.02, turn, copy);
+    Row("page turn with picture vs memcpy", "show + hide", floor, p, "<= 20x");
+  }
+
+  {
+    platform::Machine machine;
+    uint8_t bankFactor = 1;
+    reader::Display display(machine, bankFactor);
+    display.SetVesaMode();
+    for (uint16_t y = 0; y < 600; ++y)
+      for (uint16_t x = 0; x < 800; x = uint16_t(x + 100)) display.FillRow(x, y, 100, uint8_t(x / 100 + y));
+    reader::Pointer pointer(display);
+    hosts::GraphicsFrame frame;
+    std::vector<uint32_t> full(size_t(hosts::kScreenWidth) * hosts::kScreenHeight);
+    frame.Update(platform::HostIo(machine));
+    uint16_t x = 100, y = 100;
+    pointer.DrawPointer(x, y, 15);
+    Pair p = Measure(rounds, 0.02, [&] {
+      pointer.ErasePointer();
+      x = uint16_t(100 + (x + 7) % 600);
+      y = uint16_t(50 + (y + 5) % 500);
+      pointer.DrawPointer(x, y, 15);
+      frame.Update(platform::HostIo(machine));
+    }, [&] { hosts::RenderGraphics(machine.vga().vram(), hosts::DacToXrgb(machine.vga().dac()), full); });
+    Row("frame after a pointer move vs full", "changed rows", "full frame", p, "<= 0.1x");
+  }
+  return 0;
+}
