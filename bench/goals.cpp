@@ -216,15 +216,19 @@ void Row(const char* figure, const char* ours, const char* theirs, const Pair& p
 
 int main(int argc, char** argv) {
   int rounds = 9;
-  for (int i = 1; i < argc; ++i)
+  std::string only;  // --only music|pcx|page|frame: that figure alone (for a profiler)
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+  }
+  auto want = [&only](const char* figure) { return only.empty() || only == figure; };
   std::printf("| %-34s | %-29s | %-29s | %-9s | %-8s |\n", "figure (medians of rounds)", "ours",
               "floor or peer", "ratio", "goal");
   std::printf("|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(31, '-').c_str(),
               std::string(31, '-').c_str(), std::string(11, '-').c_str(), std::string(10, '-').c_str());
 
 #ifdef KLT_HAVE_LIBXMP
-  {
+  if (want("music")) {
     XmpMusic xmp;
     for (uint16_t port : {uint16_t(0x378), reader::MusicPlayer::kDspWritePort}) {
       MachineMusic music(port);
@@ -240,7 +244,7 @@ int main(int argc, char** argv) {
   std::printf("| music path vs libxmp: libxmp not found at build time |\n");
 #endif
 
-  {
+  if (want("pcx")) {
     platform::TempFolder folder;
     platform::Machine machine;
     machine.dos().Mount('C', {folder.path()});
@@ -260,7 +264,7 @@ int main(int argc, char** argv) {
     Row("full-screen PCX decode vs memcpy", "decode", "memcpy 480000", p, "<= 10x");
   }
 
-  {
+  if (want("page")) {
     using reader::fixture::TestScene;
     TestScene scene;
     tools::ArticlePageDescription page{std::nullopt, std::vector<std::string>(25, std::string(60, 'x'))};
@@ -289,7 +293,7 @@ int main(int argc, char** argv) {
     Row("page turn with picture vs memcpy", "show + hide", floor, p, "<= 20x");
   }
 
-  {
+  if (want("frame")) {
     platform::Machine machine;
     uint8_t bankFactor = 1;
     reader::Display display(machine, bankFactor);

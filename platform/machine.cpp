@@ -1,6 +1,10 @@
 // Machine: the emulated PC, assembled from a profile.
 #include "platform/machine.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "platform/bios/keyboard_bios.h"
 #include "platform/bios/mouse_driver.h"
 #include "platform/bios/system_bios.h"
@@ -75,9 +79,10 @@ void Machine::DeliverInterrupts() {
 void Machine::AdvanceTo(uint64_t target_ns) {
   while (true) {
     TimedDevice* next = nullptr;
-    uint64_t when = kNever;
+    uint64_t when = kNever, other = kNever;  // other: the first event of the other devices
     for (TimedDevice* d : timed_) {
       uint64_t t = d->NextEventNs();
+      if (d != pit_.get() && d != audio_.get() && t < other) other = t;
       if (t < when) {
         when = t;
         next = d;
@@ -85,10 +90,77 @@ void Machine::AdvanceTo(uint64_t target_ns) {
     }
     if (!next || when > target_ns) break;
     if (when > now_ns_) now_ns_ = when;
+    if (next == pit_.get() && timer_blocks_ && RunTimerBlock(target_ns, other)) continue;
     next->RunEvent(now_ns_);
     DeliverInterrupts();
   }
   if (target_ns > now_ns_) now_ns_ = target_ns;
+}
+
+bool Machine::RunTimerBlock(uint64_t target_ns, uint64_t other_event_ns) {
+  if (!interrupts_enabled_ || interrupt_depth_ > 0) return false;
+  const Pit& pit = *pit_;
+  if (!pit.timer_periodic() || pit.timer_divisor() != AudioSink::kSampleClocks) return false;
+  const uint64_t first = pit.next_irq_clock();
+  if (first == kNever || audio_->next_clock() != first) return false;
+  if (pic_->requested() != 0 || pic_->in_service() != 0 || (pic_->mask() & 1)) return false;
+  const BlockHandler* block = vectors_.BlockFormAt(vectors_.Get(pic_->vector_base()));
+  if (!block) return false;
+  // Interrupts at or before the target and before any other device's event.
+  const uint64_t limit_ns = std::min(target_ns, other_event_ns == kNever ? kNever : other_event_ns - 1);
+  const uint32_t period = pit.timer_divisor();
+  uint64_t last = NsToPitClocks(limit_ns);
+  while (last > first && PitClocksToNs(last) > limit_ns) --last;
+  while (PitClocksToNs(last + 1) <= limit_ns) ++last;
+  if (last < first + period) return false;  // one interrupt: as usual
+  const uint64_t count = std::min<uint64_t>((last - first) / period + 1, UINT32_MAX);
+  const uint32_t ran = (*block)(TimerBlock{first, period, uint32_t(count)});
+  if (ran == 0) return false;
+  const uint64_t at = PitClocksToNs(first + uint64_t(ran - 1) * period);
+  if (at > now_ns_) now_ns_ = at;
+  pit_->SkipIrqs(ran);
+  block_interrupts_ += ran;
+  return true;
+}
+
+bool Machine::CanTakeBlockOutput(uint16_t port) const {
+  if (ports_.recording()) return false;
+  int level;
+  if (!speaker_->SteadyLevel(pit_->next_irq_clock(), level)) return false;
+  if (port == 0x378 || port == 0x278) return true;
+  return port == SoundBlaster::kBase + 0xC && sound_blaster_->TakesDirectBlock();
+}
+
+void Machine::TakeBlockOutput(uint16_t port, const TimerBlock& block, std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  const uint64_t last = block.first_clock + uint64_t(bytes.size() - 1) * block.period;
+  // The sample ending at the first interrupt holds what came before it: taken as usual.
+  audio_->RunEvent(PitClocksToNs(block.first_clock));
+  // The other devices hold their levels through the block.
+  const bool sb = port == SoundBlaster::kBase + 0xC;
+  Covox* written = sb ? nullptr : &covox(port == 0x278 ? 2 : 1);
+  int others = 0;
+  speaker_->SteadyLevel(block.first_clock, others);
+  for (Covox* c : {covox1_.get(), covox2_.get()})
+    if (c != written) others += c->track_level();
+  if (!sb) others += sound_blaster_->track_level();
+  // Each later period [t(k-1), t(k)) holds the byte written at t(k-1): the mean is its level.
+  std::vector<uint8_t>& samples = block_samples_;
+  samples.resize(bytes.size() - 1);
+  for (size_t k = 1; k < bytes.size(); ++k) {
+    const int level = sb ? sound_blaster_->DirectLevel(bytes[k - 1]) : int(bytes[k - 1]) - 0x80;
+    samples[k - 1] = uint8_t(std::clamp(int(AudioSink::kSilence) + level + others, 0, 255));
+  }
+  audio_->AppendInStep(samples, last);
+  if (sb)
+    sound_blaster_->EndDirectBlock(bytes.back(), last);
+  else
+    written->EndBlock(bytes.back(), last);
+  // Their areas through the block were in the samples above.
+  speaker_->TakeArea(last);
+  for (Covox* c : {covox1_.get(), covox2_.get()})
+    if (c != written) c->TakeArea(last);
+  if (!sb) sound_blaster_->TakeArea(last);
 }
 
 void Machine::WaitPoint(WaitKind kind, uint64_t deadline_ns) {

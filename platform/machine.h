@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/host.h"
@@ -57,9 +58,17 @@ class Machine {
 
   // --- Virtual time. Timer events falling due are run in order; interrupts they raise are
   // delivered at once unless the lock is held or a handler is running.
+  //
+  // Timer blocks: when the timer interrupts periodically with the sink in step, the CPU
+  // may take them and nothing else is requested or in service, and the handler on the
+  // timer's vector has a block form, the interrupts up to the next other timed event or the
+  // target are offered to it as one block. What it does not take goes one by one. The
+  // result is that of the single interrupts (the identity tests say so).
   uint64_t now_ns() const { return now_ns_; }
   void Advance(uint64_t ns) { AdvanceTo(now_ns_ + ns); }
   void AdvanceTo(uint64_t target_ns);
+  void EnableTimerBlocks(bool on) { timer_blocks_ = on; }  // on unless turned off (tests)
+  uint64_t block_interrupts() const { return block_interrupts_; }  // delivered in blocks
   // A wait point: the platform services a spinning program calls. Hands over to the host
   // (or, without one, lets 1 ms pass for a poll and runs to the deadline otherwise).
   void WaitPoint(WaitKind kind, uint64_t deadline_ns = 0);
@@ -79,6 +88,16 @@ class Machine {
     body();
   }
   void AddTimedDevice(TimedDevice* device) { timed_.push_back(device); }
+
+  // --- For a timer handler's block form.
+  // Whether the byte a handler writes to `port` at each interrupt can be handed over for a
+  // whole block: a Covox data port, or the DSP's write port (each byte after the 10h
+  // command) of a present card waiting for a command; the PC speaker steady; port writes not
+  // recorded.
+  bool CanTakeBlockOutput(uint16_t port) const;
+  // The bytes written at the first bytes.size() interrupts of the block, one each: the
+  // device and the audio sink end as after those writes and the sink's samples one by one.
+  void TakeBlockOutput(uint16_t port, const TimerBlock& block, std::span<const uint8_t> bytes);
 
   // --- The parts.
   Memory& memory() { return memory_; }
@@ -104,7 +123,14 @@ class Machine {
   uint64_t now_ns_ = 0;
   bool interrupts_enabled_ = true;
   int interrupt_depth_ = 0;
+  bool timer_blocks_ = true;
+  uint64_t block_interrupts_ = 0;
+  std::vector<uint8_t> block_samples_;
   std::vector<TimedDevice*> timed_;
+
+  // Offers the timer interrupts due from now to the handler's block form; true when it took
+  // some (time then stands at the last one).
+  bool RunTimerBlock(uint64_t target_ns, uint64_t other_event_ns);
 
   Memory memory_;
   PortBus ports_;

@@ -12,9 +12,27 @@ namespace platform {
 AudioSink::AudioSink(Machine& machine) : machine_(machine) {}
 
 std::vector<uint8_t> AudioSink::Take() {
-  std::vector<uint8_t> out;
-  out.swap(pending_);
+  std::vector<uint8_t> out(pending_.begin(), pending_.end());
+  pending_.clear();  // keeps its room for the next levels
   return out;
+}
+
+void AudioSink::Push(std::span<const uint8_t> samples) {
+  while (!samples.empty()) {
+    if (pending_.size() >= kMaxPending)
+      pending_.erase(pending_.begin(), pending_.begin() + kMaxPending / 2);
+    const size_t n = std::min(samples.size(), kMaxPending - pending_.size());
+    pending_.insert(pending_.end(), samples.begin(), samples.begin() + long(n));
+    samples = samples.subspan(n);
+  }
+}
+
+void AudioSink::AppendInStep(std::span<const uint8_t> samples, uint64_t end) {
+  if (samples.empty()) return;
+  Push(samples);
+  if (recording_) recorded_.insert(recorded_.end(), samples.begin(), samples.end());
+  period_start_ = end;
+  next_clock_ = end + kSampleClocks;
 }
 
 uint64_t AudioSink::NextEventNs() const { return PitClocksToNs(next_clock_); }
@@ -29,9 +47,7 @@ void AudioSink::RunEvent(uint64_t) {
   int64_t mean = twice >= 0 ? twice / (2 * clocks) : -((-twice + 2 * clocks - 1) / (2 * clocks));
   uint8_t sample = uint8_t(std::clamp<int64_t>(kSilence + mean, 0, 255));
 
-  if (pending_.size() >= kMaxPending)
-    pending_.erase(pending_.begin(), pending_.begin() + kMaxPending / 2);
-  pending_.push_back(sample);
+  Push(std::span<const uint8_t>(&sample, 1));
   if (recording_) recorded_.push_back(sample);
 
   period_start_ = end;

@@ -37,6 +37,10 @@ class AudioSink : public TimedDevice {
   // PIT clock at which the next sample period ends.
   uint64_t next_clock() const { return next_clock_; }
 
+  // Samples of a timer block whose periods end at the interrupts `end - (n - 1) x 75` ..
+  // `end` (the sink in step with the timer), as n runs of RunEvent would leave them.
+  void AppendInStep(std::span<const uint8_t> samples, uint64_t end);
+
   uint64_t NextEventNs() const override;
   void RunEvent(uint64_t now_ns) override;
 
@@ -47,6 +51,7 @@ class AudioSink : public TimedDevice {
   std::vector<uint8_t> pending_;
   bool recording_ = false;
   std::vector<uint8_t> recorded_;
+  void Push(std::span<const uint8_t> samples);
 };
 
 }  // namespace platform

@@ -63,6 +63,11 @@ class Pit : public PortDevice, public TimedDevice {
   bool timer_periodic() const;
   // PIT clock of the next IRQ 0, or kNever.
   uint64_t next_irq_clock() const { return irq_scheduled_ ? next_irq_clock_ : kNever; }
+  // As after n IRQ 0 events of a periodic counter 0 (the interrupts themselves delivered
+  // by a timer block).
+  void SkipIrqs(uint32_t n) {
+    if (irq_scheduled_ && timer_periodic()) next_irq_clock_ += uint64_t(n) * counters_[0].reload;
+  }
 
   // Gate input of counter 2 (bit 0 of port 61h).
   void SetGate2(bool high);

@@ -34,6 +34,15 @@ int64_t PcSpeaker::TakeArea(uint64_t clock) {
   return area;
 }
 
+bool PcSpeaker::SteadyLevel(uint64_t clock, int& level) const {
+  level = 0;
+  if (!data_on()) return true;
+  const Pit::Counter& c = machine_.pit().counter(2);
+  if (c.counting && c.running) return false;  // the output follows the count
+  level = machine_.pit().Output(2, clock) ? kHighLevel : 0;
+  return true;
+}
+
 bool PcSpeaker::sounding() const {
   const Pit::Counter& c = machine_.pit().counter(2);
   return gate_on() && data_on() && c.counting && c.running && c.mode == 3;

@@ -23,6 +23,12 @@ class LevelTrack {
     level_ = level;
   }
   int level() const { return level_; }
+  // As after Set(level, clock) and TakeArea(clock).
+  void Settle(int level, uint64_t clock) {
+    level_ = level;
+    from_ = clock;
+    area_ = 0;
+  }
   // Level x clocks since the last take, up to `clock`.
   int64_t TakeArea(uint64_t clock) {
     Render(clock);
@@ -61,6 +67,9 @@ class PcSpeaker : public PortDevice {
   double tone_hz() const;  // the square wave's frequency while sounding, else 0
 
   int64_t TakeArea(uint64_t clock);
+  // True when the output stays one level from `clock` on until port 61h or counter 2
+  // changes, with that level (per clock) in `level`.
+  bool SteadyLevel(uint64_t clock, int& level) const;
   uint8_t PortRead(uint16_t port) override;
   void PortWrite(uint16_t port, uint8_t value) override;
 
@@ -82,6 +91,14 @@ class Covox : public PortDevice {
   bool written() const { return written_; }
 
   int64_t TakeArea(uint64_t clock) { return track_.TakeArea(clock); }
+  int track_level() const { return track_.level(); }
+  // As after writes of a block's bytes, the last one `last` at `clock`, each followed by the
+  // sink's take.
+  void EndBlock(uint8_t last, uint64_t clock) {
+    level_ = last;
+    written_ = true;
+    track_.Settle(int(last) - 0x80, clock);
+  }
   uint8_t PortRead(uint16_t port) override;
   void PortWrite(uint16_t port, uint8_t value) override;
 
@@ -113,6 +130,20 @@ class SoundBlaster : public PortDevice {
   bool speaker_on() const { return speaker_on_; }
 
   int64_t TakeArea(uint64_t clock) { return track_.TakeArea(clock); }
+  int track_level() const { return track_.level(); }
+  // Direct output in a block (a 10h command and its byte per interrupt) is possible: the
+  // card answers and waits for a command.
+  bool TakesDirectBlock() const { return present_ && !in_reset_ && data_needed_ == 0; }
+  // The output level the byte gives (0 while the speaker is off).
+  int DirectLevel(uint8_t value) const { return speaker_on_ ? int(value) - 0x80 : 0; }
+  // As after a block's commands, the last byte `last` at `clock`, each followed by the
+  // sink's take.
+  void EndDirectBlock(uint8_t last, uint64_t clock) {
+    command_ = 0x10;
+    data_needed_ = 0;
+    level_ = last;
+    track_.Settle(DirectLevel(last), clock);
+  }
   uint8_t PortRead(uint16_t port) override;
   void PortWrite(uint16_t port, uint8_t value) override;
 

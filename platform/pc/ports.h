@@ -52,6 +52,7 @@ class PortBus {
     friend bool operator==(const Write&, const Write&) = default;
   };
   void RecordWrites(bool on) { recording_ = on; }
+  bool recording() const { return recording_; }
   std::vector<Write>& recorded() { return recorded_; }
 
  private:

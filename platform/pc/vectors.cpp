@@ -20,24 +20,53 @@ void HandlerRegistration::Release() {
   owner_ = nullptr;
 }
 
-HandlerRegistration InterruptVectors::Install(InterruptHandler handler) {
+HandlerRegistration InterruptVectors::Install(InterruptHandler handler, BlockHandler block) {
+  if (entries_.empty()) entries_.resize(kHandlerOffsets);
   for (uint32_t tries = 0; tries < kHandlerOffsets; ++tries) {
     FarPtr address{next_offset_, kHandlerSegment};
     next_offset_ = uint16_t((next_offset_ + 1) % kHandlerOffsets);
-    if (address.offset == 0 || handlers_.count(address.Linear())) continue;
+    if (address.offset == 0 || entries_[address.offset]) continue;
     memory_.Write8(address.Linear(), 0xCF);  // IRET
-    handlers_.emplace(address.Linear(), std::move(handler));
+    entries_[address.offset] = std::make_unique<Entry>(Entry{std::move(handler), std::move(block)});
     return HandlerRegistration(this, address);
   }
   throw std::length_error("no free handler address");
 }
 
+InterruptVectors::Entry* InterruptVectors::Find(FarPtr target) const {
+  const uint32_t linear = target.Linear();
+  if (linear <= kHandlerBase || linear - kHandlerBase >= entries_.size()) return nullptr;
+  Entry* e = entries_[linear - kHandlerBase].get();
+  return e && !e->removed ? e : nullptr;
+}
+
+void InterruptVectors::Remove(FarPtr address) {
+  std::unique_ptr<Entry>& slot = entries_[address.Linear() - kHandlerBase];
+  if (slot && slot->running > 0)
+    slot->removed = true;  // released when its call returns
+  else
+    slot.reset();
+}
+
 bool InterruptVectors::CallFar(FarPtr target, Registers& regs) {
-  auto it = handlers_.find(target.Linear());
-  if (it == handlers_.end()) return false;
-  InterruptHandler handler = it->second;  // the handler may uninstall itself
-  handler(regs);
+  Entry* e = Find(target);
+  if (!e) return false;
+  struct Running {
+    InterruptVectors& owner;
+    Entry& entry;
+    uint32_t slot;
+    ~Running() {
+      if (--entry.running == 0 && entry.removed) owner.entries_[slot].reset();
+    }
+  } running{*this, *e, target.Linear() - kHandlerBase};
+  ++e->running;
+  e->handler(regs);
   return true;
+}
+
+const BlockHandler* InterruptVectors::BlockFormAt(FarPtr target) const {
+  const Entry* e = Find(target);
+  return e && e->block ? &e->block : nullptr;
 }
 
 }  // namespace platform

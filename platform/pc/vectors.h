@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
+#include <vector>
 
 #include "platform/pc/memory.h"
 #include "platform/pc/registers.h"
@@ -11,6 +12,18 @@
 namespace platform {
 
 using InterruptHandler = std::function<void(Registers&)>;
+
+// A run of timer interrupts the machine offers a handler's block form: interrupts at PIT
+// clocks first_clock, first_clock + period, ..., at most `count` of them, with nothing else
+// happening in between (see Machine::AdvanceTo).
+struct TimerBlock {
+  uint64_t first_clock = 0;
+  uint32_t period = 0;
+  uint32_t count = 0;
+};
+// A handler's block form: does what the handler would do at the first n interrupts of the
+// block, one after another, and returns n (0: none, the machine calls the handler itself).
+using BlockHandler = std::function<uint32_t(const TimerBlock&)>;
 
 class InterruptVectors;
 
@@ -45,7 +58,7 @@ class InterruptVectors {
 
   explicit InterruptVectors(Memory& memory) : memory_(memory) {}
 
-  [[nodiscard]] HandlerRegistration Install(InterruptHandler handler);
+  [[nodiscard]] HandlerRegistration Install(InterruptHandler handler, BlockHandler block = {});
 
   FarPtr Get(uint8_t vector) const { return memory_.ReadFarPtr(uint32_t(vector) * 4); }
   void Set(uint8_t vector, FarPtr target) { memory_.WriteFarPtr(uint32_t(vector) * 4, target); }
@@ -54,13 +67,25 @@ class InterruptVectors {
   // Returns false when nothing is installed there.
   bool CallFar(FarPtr target, Registers& regs);
   bool Call(uint8_t vector, Registers& regs) { return CallFar(Get(vector), regs); }
+  // The block form installed with the callable at `target`, or null.
+  const BlockHandler* BlockFormAt(FarPtr target) const;
 
  private:
   friend class HandlerRegistration;
-  void Remove(FarPtr address) { handlers_.erase(address.Linear()); }
+  // Installed callables by linear address - kHandlerBase. One removed while it runs (a
+  // handler that uninstalls itself) is released when its call returns.
+  struct Entry {
+    InterruptHandler handler;
+    BlockHandler block;
+    int running = 0;
+    bool removed = false;
+  };
+  static constexpr uint32_t kHandlerBase = uint32_t(kHandlerSegment) << 4;
+  Entry* Find(FarPtr target) const;
+  void Remove(FarPtr address);
 
   Memory& memory_;
-  std::map<uint32_t, InterruptHandler> handlers_;
+  std::vector<std::unique_ptr<Entry>> entries_;
   uint16_t next_offset_ = 0;
 };
 

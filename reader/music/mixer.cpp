@@ -1,4 +1,6 @@
 // Mixer: the timer interrupt handler that mixes the four channels into one byte per call.
+#include <algorithm>
+
 #include "platform/machine.h"
 #include "reader/music/music_player.h"
 #include "reader/music/tables.h"
@@ -53,6 +55,68 @@ void MusicPlayer::MixerInterrupt(platform::Registers&) {
   --tickCountdown;
   if (tickCountdown <= 4) SequencerShare(uint8_t(tickCountdown));
   m.Out(0x20, 0x20);  // end of interrupt; the previous timer handler is never called
+}
+
+}  // namespace reader
+
+namespace reader {
+
+// The channel's contributions to the sums of consecutive interrupts: runs of steps that stay
+// clear of the sample's end (and of its data's end) without a check per step, each run
+// followed by one step by the rules of Mix (the end, the loop, the 16-bit position).
+void MusicPlayer::MixRuns(Channel& c, std::span<uint16_t> sums) {
+  const size_t n = sums.size();
+  for (size_t k = 0; k < n && !c.data.empty();) {
+    const uint32_t limit = uint32_t(std::min<size_t>(c.end, c.data.size()));
+    uint32_t p = uint32_t(c.position) << 8 | c.fraction;  // 16.8 position
+    size_t run = 0;
+    if (c.position < limit) {
+      // Steps j = 1..run end at p + j * step <= limit * 256 - 1: before the end.
+      run = c.step == 0 ? n - k : std::min<size_t>(n - k, (limit * 256 - 1 - p) / c.step);
+    }
+    if (run > 0) {
+      const uint8_t* data = c.data.data();
+      const int volume = int8_t(c.volume);
+      const uint32_t step = c.step;
+      uint16_t* out = sums.data() + k;
+      for (size_t j = 0; j < run; ++j) {
+        out[j] = uint16_t(out[j] + uint16_t(int16_t(int8_t(data[p >> 8]) * volume)));
+        p += step;
+      }
+      c.position = uint16_t(p >> 8);
+      c.fraction = uint8_t(p);
+      k += run;
+      if (k == n) break;
+    }
+    Mix(c, sums[k]);
+    ++k;
+  }
+}
+
+uint32_t MusicPlayer::MixerBlock(const platform::TimerBlock& block) {
+  platform::Machine& m = machine_;
+  const uint16_t port = outputPort;
+  if (!m.CanTakeBlockOutput(port)) return 0;
+  const uint32_t n = std::min(block.count, kMaxBlock);
+  if (n == 0) return 0;
+  std::span<uint16_t> sums(blockSums_.data(), n);
+  std::fill(sums.begin(), sums.end(), uint16_t(0));
+  // Stretches of interrupts up to the next one that runs a sequencer share (tickCountdown
+  // 4 to 0 after its decrement; from 0 the count wraps to 65535): mixed with the channels
+  // as they stand, then the share, as at the end of that interrupt's handler.
+  for (uint32_t k = 0; k < n;) {
+    const uint16_t count = tickCountdown;
+    const uint32_t before = count == 0 || count > 5 ? uint16_t(count - 5) : 0;
+    const uint32_t stretch = std::min(n - k, before + 1);
+    for (Channel& c : channels) MixRuns(c, sums.subspan(k, stretch));
+    tickCountdown = uint16_t(count - stretch);
+    k += stretch;
+    if (stretch == before + 1) SequencerShare(uint8_t(tickCountdown));
+  }
+  std::span<uint8_t> bytes(blockBytes_.data(), n);
+  for (uint32_t k = 0; k < n; ++k) bytes[k] = OutputTable[sums[k] >> 8];
+  m.TakeBlockOutput(port, platform::TimerBlock{block.first_clock, block.period, n}, bytes);
+  return n;
 }
 
 }  // namespace reader

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "platform/dos/dos.h"
@@ -77,6 +78,12 @@ class MusicPlayer {
   void StopPlayer();
   bool running() const { return running_; }
   void MixerInterrupt(platform::Registers& regs);
+  // MixerInterrupt's block form: the first interrupts of the block (at most kMaxBlock),
+  // their sequencer shares at their interrupts, their bytes handed to the output device and
+  // the sound sink with their times. Returns how many it ran; 0 where the output port
+  // cannot take a block.
+  uint32_t MixerBlock(const platform::TimerBlock& block);
+  static constexpr uint32_t kMaxBlock = 1024;
   void KeyboardInterrupt(platform::Registers& regs);
 
   // --- Sequencer.
@@ -97,6 +104,7 @@ class MusicPlayer {
   void ConvertSampleHeaders();
   void SilenceChannels();
   void Mix(Channel& c, uint16_t& sum);
+  void MixRuns(Channel& c, std::span<uint16_t> sums);
   void EndOfSample(Channel& c);
   void EffectsShare();
   void RowStart();
@@ -113,6 +121,8 @@ class MusicPlayer {
   platform::FarPtr savedTimer_{}, savedKeyboard_{};
   uint8_t savedMask_ = 0;
   platform::HandlerRegistration mixerHandler_, keyboardHandler_;
+  std::array<uint16_t, kMaxBlock> blockSums_{};
+  std::array<uint8_t, kMaxBlock> blockBytes_{};
 };
 
 }  // namespace reader

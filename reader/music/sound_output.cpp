@@ -78,7 +78,8 @@ void MusicPlayer::StartPlayer() {
   m.Out(kPpiPortB, uint8_t(m.In(kPpiPortB) | 0x03));  // counter 2 gate and speaker data on
   savedKeyboard_ = m.vectors().Get(kKeyboardVector);
   savedTimer_ = m.vectors().Get(kTimerVector);
-  mixerHandler_ = m.vectors().Install([this](platform::Registers& r) { MixerInterrupt(r); });
+  mixerHandler_ = m.vectors().Install([this](platform::Registers& r) { MixerInterrupt(r); },
+                                      [this](const platform::TimerBlock& b) { return MixerBlock(b); });
   keyboardHandler_ = m.vectors().Install([this](platform::Registers& r) { KeyboardInterrupt(r); });
   m.vectors().Set(kTimerVector, mixerHandler_.address());
   m.vectors().Set(kKeyboardVector, keyboardHandler_.address());
