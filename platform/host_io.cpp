@@ -76,4 +76,16 @@ void HostIo::SetMouseButton(MouseButton button, bool down) {
 
 bool HostIo::InsertDisk(char drive, int disk) { return machine_.dos().InsertDisk(drive, disk); }
 
+std::optional<HostIo::DiskChange> HostIo::NextDisk() {
+  Dos& dos = machine_.dos();
+  for (char drive : {'A', 'B'}) {
+    const int disks = dos.DiskCount(drive);
+    if (disks < 2) continue;
+    const int disk = dos.CurrentDisk(drive) % disks + 1;
+    dos.InsertDisk(drive, disk);
+    return DiskChange{drive, disk, disks};
+  }
+  return std::nullopt;
+}
+
 }  // namespace platform

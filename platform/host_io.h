@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -81,6 +82,13 @@ class HostIo {
 
   // --- Disks: puts disk `disk` (from 1) of floppy drive `drive` in; false if it has none.
   bool InsertDisk(char drive, int disk);
+  // The next disk of the first floppy drive that has several (A:, then B:), after the last
+  // the first again: what a user's disk change key does. Nothing when no drive has several.
+  struct DiskChange {
+    char drive = 0;
+    int disk = 0, disks = 0;
+  };
+  std::optional<DiskChange> NextDisk();
 
  private:
   Machine& machine_;

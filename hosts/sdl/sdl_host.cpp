@@ -34,6 +34,7 @@ SdlHost::SdlHost(platform::Machine& machine, const HostSetup& setup)
   window.integer_scaling = options.integer_scaling;
   window.fullscreen = options.fullscreen;
   window.program = name_;
+  title_ = setup.title;
   video_ = std::make_unique<SdlVideo>(setup.title, window);
   wake_event_ = SDL_RegisterEvents(1);
   if (!options.no_audio) {
@@ -202,6 +203,14 @@ void SdlHost::Key(platform::Machine& machine, const SDL_KeyboardEvent& key) {
   Uint16 mod = key.keysym.mod;
   if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
     if (!key.repeat) video_->ToggleFullscreen();
+    return;
+  }
+  if (sym == SDLK_F4 && (mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_SHIFT))) {
+    // Ctrl+F4: the next disk into a floppy drive with several; the title bar says which.
+    if (key.repeat) return;
+    if (auto change = io.NextDisk())
+      video_->SetTitle(title_ + " - drive " + change->drive + ": disk " +
+                       std::to_string(change->disk) + " of " + std::to_string(change->disks));
     return;
   }
   if (sym == SDLK_F12) {

@@ -6,7 +6,7 @@
 // run up to what the Pacer allows, sleeping in SDL_WaitEventTimeout while it may not: an
 // audio callback or an input event wakes it. Closing the window throws QuitRequested.
 // A scripted run (--script) takes its keys and mouse from the script alone, so that it shows
-// what the headless run of the same script shows; the window's own keys (Alt+Enter, F12)
+// what the headless run of the same script shows; the window's own keys (Alt+Enter, F12, Ctrl+F4)
 // and closing it still work.
 #pragma once
 
@@ -79,6 +79,7 @@ class SdlHost : public platform::Host {
 
   platform::Machine& machine_;
   std::string name_;
+  std::string title_;  // the window's title; the disk in a floppy drive is added to it
   bool relative_mouse_;
   SdlLibrary sdl_;
   std::unique_ptr<SdlVideo> video_;

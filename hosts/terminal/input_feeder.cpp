@@ -17,13 +17,16 @@ void InputFeeder::Apply(const TerminalEvent& event, int terminalColumns, int ter
   }
 }
 
-void InputFeeder::FeedKeys() {
+size_t InputFeeder::FeedKeys() {
   platform::HostIo io(machine_);
+  size_t fed = 0;
   while (!keys_.empty() && !io.key_in_flight() && io.bios_keys_buffered() < kBiosBufferKeys) {
     const BiosKey k = keys_.front();
     keys_.pop_front();
     io.Key(k.scan, k.ascii);
+    ++fed;
   }
+  return fed;
 }
 
 void InputFeeder::ApplyMouse(const MouseReport& report, int terminalColumns, int terminalRows) {

@@ -30,7 +30,8 @@ class InputFeeder {
 
   // Keys and mouse reports; other events are the host's.
   void Apply(const TerminalEvent& event, int terminalColumns, int terminalRows);
-  void FeedKeys();
+  // Feeds what fits; returns how many keys went in.
+  size_t FeedKeys();
   size_t waiting() const { return keys_.size(); }
 
  private:

@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "hosts/captures/cp437.h"
 
 namespace hosts {
 namespace {
@@ -64,6 +63,12 @@ void PushEditingKey(std::vector<TerminalEvent>& out, std::string_view name, Modi
 }
 
 void PushFunctionKey(std::vector<TerminalEvent>& out, int n, Modifiers m) {
+  if (n == 4 && m.ctrl && !m.shift && !m.alt) {
+    TerminalEvent e;
+    e.kind = TerminalEvent::Kind::ChangeDisk;
+    out.push_back(e);
+    return;
+  }
   std::string name = "F" + std::to_string(n);
   if (m.shift)
     name = "Shift+" + name;
@@ -159,17 +164,6 @@ void PushByte(std::vector<TerminalEvent>& out, unsigned char c) {
   }
 }
 
-// A character of code page 437 above 7Fh typed as Unicode: the character with no scan code,
-// as the BIOS stores characters entered by their code.
-void PushCodePoint(std::vector<TerminalEvent>& out, char32_t cp) {
-  for (int b = 0x80; b < 0x100; ++b) {
-    if (kCp437[size_t(b)] == cp) {
-      out.push_back(KeyEvent(BiosKey{0, uint8_t(b)}));
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 void InputParser::Feed(std::string_view bytes, std::vector<TerminalEvent>& out) {
@@ -192,17 +186,13 @@ void InputParser::Flush(std::vector<TerminalEvent>& out) {
 size_t InputParser::ParseOne(std::string_view s, std::vector<TerminalEvent>& out, bool final) {
   const unsigned char c = static_cast<unsigned char>(s[0]);
   if (c >= 0x80) {
-    // UTF-8: a lead byte and its continuation bytes.
+    // A UTF-8 character beyond ASCII (a lead byte and its continuation bytes) is dropped
+    // whole, also when its bytes come in two reads.
     size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
     if (n == 0) return 1;  // a stray continuation byte
+    for (size_t i = 1; i < n && i < s.size(); ++i)
+      if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return i;  // broken
     if (s.size() < n) return final ? s.size() : 0;
-    char32_t cp = c & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i) {
-      unsigned char b = static_cast<unsigned char>(s[i]);
-      if ((b & 0xC0) != 0x80) return i;  // broken: drop what came so far
-      cp = cp << 6 | (b & 0x3F);
-    }
-    PushCodePoint(out, cp);
     return n;
   }
   if (c != 0x1B) {

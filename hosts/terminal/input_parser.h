@@ -1,12 +1,14 @@
 // InputParser: the bytes a terminal sends as BIOS keys, mouse reports and quit/suspend.
 //
-// Keys: printable ASCII and UTF-8 (code page 437 characters), control characters (Enter,
+// Keys: printable ASCII, control characters (Enter,
 // Tab, Backspace as 08h or 7Fh, Ctrl+letter), ESC + a character as Alt+character, and the
 // CSI/SS3 sequences of xterm, rxvt, VT220 and the Linux console for the cursor keys,
 // Home/End, Ins/Del, PgUp/PgDn and F1-F10 (with Shift, Ctrl and Alt where the BIOS has a
 // code). Mouse: SGR reports (ESC [ < b ; x ; y M/m) and the older X10 ones (ESC [ M b x y).
-// Ctrl+C asks to quit, Ctrl+Z to suspend. A lone ESC stays pending until the caller, after
-// a short wait without more bytes, calls Flush.
+// Ctrl+C asks to quit, Ctrl+Z to suspend, Ctrl+F4 to change the disk. Characters beyond ASCII
+// are dropped: as bytes above 7Fh they would reach a program as its own key codes (the
+// installer's mouse and editing codes). A lone ESC stays pending until the caller, after a
+// short wait without more bytes, calls Flush.
 #pragma once
 
 #include <string>
@@ -26,7 +28,7 @@ struct MouseReport {
 };
 
 struct TerminalEvent {
-  enum class Kind { Key, Mouse, Quit, Suspend };
+  enum class Kind { Key, Mouse, Quit, Suspend, ChangeDisk };
   Kind kind = Kind::Key;
   BiosKey key;
   MouseReport mouse;

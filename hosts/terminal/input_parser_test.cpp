@@ -80,9 +80,15 @@ TEST(InputParser, Keys) {
       {"\x1b\x1b[A", {Key(0x01, 27), Key(0x48, 0)}},
       {"\x1b[24~", {}},  // F12: not a key here
       {"\x1b[99x", {}},  // unknown
-      {"\xc3\xa9", {Key(0, 0x82)}},   // é
-      {"\xc2\xb7", {Key(0, 0xFA)}},   // ·
-      {"\xe2\x82\xac", {}},           // € is not in code page 437
+      // Beyond ASCII nothing is handed over: as bytes above 7Fh they would be the
+      // installer's key codes (á is 0A0h, its Alt+D: the path field emptied).
+      {"\xc3\xa1", {}},               // á
+      {"\xc5\x91x", {Key(0x2D, 'x')}}, // ő
+      {"\xc2\xb7", {}},               // ·
+      {"\xe2\x82\xac", {}},           // €
+      {"\x1b[1;5S", {Special(TerminalEvent::Kind::ChangeDisk)}},   // Ctrl+F4
+      {"\x1b[14;5~", {Special(TerminalEvent::Kind::ChangeDisk)}},
+      {"\x1b[1;2S", {Key(0x57, 0)}},  // Shift+F4 stays a key
       {"\xa9z", {Key(0x2C, 'z')}},    // a stray continuation byte
       {"\x03", {Special(TerminalEvent::Kind::Quit)}},
       {"\x1a", {Special(TerminalEvent::Kind::Suspend)}},
@@ -127,9 +133,9 @@ TEST(InputParser, SequencesSplitAcrossReadsAndTheLoneEscape) {
   EXPECT_EQ(out.size(), 1u);
   EXPECT_TRUE(p.pending());
   p.Feed("\xa9", out);
-  ASSERT_EQ(out.size(), 2u);
+  EXPECT_FALSE(p.pending());
+  ASSERT_EQ(out.size(), 1u);  // the mouse report; the split é is dropped whole
   EXPECT_EQ(out[0].mouse.column, 12);
-  EXPECT_EQ(out[1].key.ascii, 0x82);
 
   out.clear();
   p.Feed("\x1b", out);

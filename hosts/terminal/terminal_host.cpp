@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "hosts/captures/frame.h"
@@ -22,6 +23,11 @@ TerminalHost::TerminalHost(platform::Machine& machine, const HostSetup& setup)
       feeder_(machine, setup.options.mouse_relative || !setup.options.mouse_mode_given) {
   if (!setup.options.wav.empty()) wav_ = std::make_unique<WavWriter>(setup.options.wav);
   size_ = session_.size();
+  if (const char* delay = std::getenv("ESCDELAY")) {
+    char* end = nullptr;
+    long ms = std::strtol(delay, &end, 10);
+    if (end != delay && *end == '\0' && ms >= 0) escapeMs_ = int(std::min<long>(ms, kMaxEscapeMs));
+  }
 }
 
 TerminalHost::~TerminalHost() {
@@ -52,7 +58,7 @@ bool TerminalHost::Pump(int timeout_ms) {
   // The rest of an escape sequence comes at once; a lone ESC is the Esc key.
   while (parser_.pending()) {
     std::string more;
-    if (!session_.Read(more, kEscapeMs)) {
+    if (!session_.Read(more, escapeMs_)) {
       parser_.Flush(events);
       break;
     }
@@ -69,18 +75,48 @@ void TerminalHost::Apply(const TerminalEvent& event) {
     case TerminalEvent::Kind::Suspend:
       session_.Suspend();
       break;
+    case TerminalEvent::Kind::ChangeDisk:
+      ChangeDisk();
+      break;
     case TerminalEvent::Kind::Key:
     case TerminalEvent::Kind::Mouse:
-      feeder_.Apply(event, size_.columns, size_.rows);
+      if (!TooSmall()) feeder_.Apply(event, size_.columns, size_.rows);
       break;
   }
+}
+
+bool TerminalHost::TooSmall() const {
+  return size_.columns < hosts::kTextColumns || size_.rows < hosts::kTextRows;
+}
+
+void TerminalHost::ChangeDisk() {
+  std::optional<platform::HostIo::DiskChange> change = platform::HostIo(machine_).NextDisk();
+  if (!change) {
+    session_.Write("\a");
+    return;
+  }
+  notice_ = std::string("Drive ") + change->drive + ": disk " + std::to_string(change->disk) +
+            " of " + std::to_string(change->disks) + " is in (Ctrl+F4 changes it)";
+  noticeShown_ = false;
+  Present(true);
+}
+
+void TerminalHost::ShowNotice(bool screen_cleared) {
+  if (notice_.empty() || (noticeShown_ && !screen_cleared)) return;
+  // The screen stands centred; a row below it is free when the terminal has one.
+  const int last_screen_row = (size_.rows - hosts::kTextRows) / 2 + hosts::kTextRows;
+  if (size_.rows <= last_screen_row) return;
+  std::string text = notice_.substr(0, size_t(size_.columns));
+  // Saved and restored around it: the cursor and the colours the frame left.
+  session_.Write("\x1b" "7\x1b[" + std::to_string(size_.rows) + ";1H\x1b[0m\x1b[2K" + text + "\x1b" "8");
+  noticeShown_ = true;
 }
 
 void TerminalHost::Present(bool force) {
   const Clock::time_point now = Clock::now();
   if (!force && now - lastFrame_ < std::chrono::milliseconds(kFrameMs)) return;
   std::string message;
-  if (size_.columns < hosts::kTextColumns || size_.rows < hosts::kTextRows) {
+  if (TooSmall()) {
     message = "The terminal is " + std::to_string(size_.columns) + "x" + std::to_string(size_.rows) +
               ": please make it at least 80x25 to see the screen.";
   } else if (!platform::IsTextMode(platform::HostIo(machine_).mode())) {
@@ -109,6 +145,7 @@ void TerminalHost::Present(bool force) {
   const bool mono = io.mode() == platform::DisplayMode::Text80x25Mono;
   std::string frame = renderer_.Render(TextCells(machine_), mono, cursor, ox, oy);
   if (!frame.empty()) session_.Write(frame);
+  ShowNotice(frame.find("\x1b[2J") != std::string::npos);
   lastFrame_ = now;
 }
 
@@ -138,8 +175,10 @@ void TerminalHost::CatchUp() {
 void TerminalHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) {
   platform::HostIo io(machine);
   CheckSignals();
-  feeder_.FeedKeys();  // what waited for room in the BIOS buffer
-  bool input = Pump(0);
+  // What waited for room in the BIOS buffer; a key fed counts as input, so the program gets
+  // the next one at its next poll, without a sleep.
+  bool input = feeder_.FeedKeys() > 0;
+  input = Pump(0) || input;
   RingBell();
   DrainAudio();
   if (kind == platform::WaitKind::InputPoll) {

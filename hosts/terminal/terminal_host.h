@@ -28,10 +28,17 @@ struct HostSetup;
 // virtual time brought to the wall clock. An input poll that finds nothing sleeps until
 // input comes or kIdleMs pass, so a spinning program costs no CPU. Ctrl+C (or SIGINT) ends
 // the program as a quit request, SIGTERM and SIGHUP with exit code 128 + the signal.
+// Ctrl+F4 changes the disk of a floppy drive with several (a notice below the screen where
+// the terminal has a row to spare). Keys and clicks made while the terminal is too small to
+// show the screen are dropped: the user could not see what they would do. Keys waiting for
+// the BIOS buffer go in at every poll without a sleep, as fast as the program reads them.
 class TerminalHost : public platform::Host {
  public:
   static constexpr int kIdleMs = 20;         // longest sleep of an idle input poll
-  static constexpr int kEscapeMs = 25;       // a lone ESC after this long is the Esc key
+  // A lone ESC after this long is the Esc key: long enough for the rest of a sequence to come
+  // over a slow link. ESCDELAY (milliseconds, as curses reads it) sets another wait.
+  static constexpr int kEscapeMs = 100;
+  static constexpr int kMaxEscapeMs = 5000;
   static constexpr int kFrameMs = 10;        // shortest time between two frames
   static constexpr int kBellGapMs = 100;     // bells closer together are rung once
 
@@ -47,6 +54,9 @@ class TerminalHost : public platform::Host {
   void CheckSignals();
   bool Pump(int timeout_ms);  // true when something came
   void Apply(const TerminalEvent& event);
+  bool TooSmall() const;
+  void ChangeDisk();
+  void ShowNotice(bool screen_cleared);
   void Present(bool force);
   void RingBell();
   void DrainAudio();
@@ -62,6 +72,9 @@ class TerminalHost : public platform::Host {
   InputFeeder feeder_;
   TerminalSession::Size size_{};
   std::string shownMessage_;
+  int escapeMs_ = kEscapeMs;
+  std::string notice_;  // the disk now in, below the screen
+  bool noticeShown_ = false;
   Clock::time_point start_ = Clock::now();
   Clock::time_point lastFrame_{}, lastBell_{};
   bool wasSounding_ = false;

@@ -140,6 +140,8 @@ void Dos::Mount(char drive, std::vector<fs::path> folders) {
   impl_->drives.Mount(drive, std::move(folders));
 }
 bool Dos::InsertDisk(char drive, int disk) { return impl_->drives.InsertDisk(drive, disk); }
+int Dos::DiskCount(char drive) const { return impl_->drives.DiskCount(drive); }
+int Dos::CurrentDisk(char drive) const { return impl_->drives.CurrentDisk(drive); }
 bool Dos::SetOverlay(char drive, int disk, const fs::path& overlay) {
   return impl_->drives.SetOverlay(drive, disk, overlay);
 }

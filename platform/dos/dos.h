@@ -68,6 +68,8 @@ class Dos {
   // Several folders make a floppy drive with that many disks; disk 1 is in at first.
   void Mount(char drive, std::vector<std::filesystem::path> folders);
   bool InsertDisk(char drive, int disk);  // false when the drive has no such disk
+  int DiskCount(char drive) const;        // 0 when the drive is not mounted
+  int CurrentDisk(char drive) const;      // from 1
   // A copy-on-write overlay over disk `disk` (1-based) of `drive`, for a folder the user
   // cannot write: the program reads the folder's files, and what it writes, creates or
   // erases lands in `overlay` alone. A file whose owner write bit is clear stays read-only.

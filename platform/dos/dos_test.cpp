@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/dos/temp_folder_test_support.h"
+#include "platform/host_io.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -37,6 +38,10 @@ struct DosFixture : ::testing::Test {
   TempFolder folder;
   MachineProfile profile;
   std::unique_ptr<Machine> machine;
+  Machine* machine_for_io() {
+    dos();
+    return machine.get();
+  }
   Dos& dos() {
     if (!machine) {
       machine = std::make_unique<Machine>(profile);
@@ -232,6 +237,25 @@ TEST_F(PathTest, FloppyDriveHasSeveralDisks) {
   EXPECT_FALSE(dos().InsertDisk('A', 3));
   EXPECT_FALSE(dos().InsertDisk('A', 0));
   EXPECT_FALSE(dos().InsertDisk('B', 1));
+}
+
+TEST_F(PathTest, TheDiskChangeKeyTakesTheNextDiskOfTheFirstDriveWithSeveral) {
+  TempFolder d1, d2, d3;
+  HostIo io(*machine_for_io());
+  EXPECT_FALSE(io.NextDisk());  // C: alone
+  dos().Mount('A', {d1.path()});
+  dos().Mount('B', {d1.path(), d2.path(), d3.path()});
+  const int expected[] = {2, 3, 1, 2};
+  for (int disk : expected) {
+    auto change = io.NextDisk();
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->drive, 'B');
+    EXPECT_EQ(change->disk, disk);
+    EXPECT_EQ(change->disks, 3);
+    EXPECT_EQ(dos().CurrentDisk('B'), disk);
+  }
+  EXPECT_EQ(dos().DiskCount('A'), 1);
+  EXPECT_EQ(dos().DiskCount('D'), 0);
 }
 
 // --- Overlays ------------------------------------------------------------------------------

@@ -128,6 +128,16 @@ bool Drives::InsertDisk(char drive, int disk) {
   return true;
 }
 
+int Drives::DiskCount(char drive) const {
+  const Drive* d = Find(drive);
+  return d ? int(d->disks.size()) : 0;
+}
+
+int Drives::CurrentDisk(char drive) const {
+  const Drive* d = Find(drive);
+  return d && !d->disks.empty() ? d->disk + 1 : 0;
+}
+
 bool Drives::IsMounted(char drive) const { return Find(drive) != nullptr; }
 
 void Drives::SetCurrentDrive(char drive) {

@@ -44,6 +44,8 @@ class Drives {
   // (made when first needed) and never reach the folder. False when there is no such disk.
   bool SetOverlay(char drive, int disk, const std::filesystem::path& overlay);
   bool InsertDisk(char drive, int disk);
+  int DiskCount(char drive) const;    // 0 when the drive is not mounted
+  int CurrentDisk(char drive) const;  // from 1; 0 when the drive is not mounted
   bool IsMounted(char drive) const;
   void SetCurrentDrive(char drive);
   char current_drive() const { return current_; }
