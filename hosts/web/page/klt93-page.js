@@ -30,14 +30,16 @@ var KltPage = (function() {
   let exitMessages = {};
 
   // --- Messages.
-  function showMessage(title, text, output, actions) {
+  // `actions`: offer to open a library; `again`: also to read this one again.
+  function showMessage(title, text, output, actions, again) {
     $('message-title').textContent = title;
     $('message-text').textContent = text || '';
     $('message-output').textContent = output || '';
     $('message-output').hidden = !output;
     $('message-actions').hidden = !actions;
-    $('again').hidden = !(actions && magazine);
+    $('again').hidden = !(actions && again && magazine);
     $('message').hidden = false;
+    notice('');
   }
   function hideMessage() { $('message').hidden = true; }
   function notice(text) {
@@ -91,6 +93,7 @@ var KltPage = (function() {
     running = true;
     quitRequested = false;
     hideMessage();
+    if (!audio) notice('Click the page to start the sound.');
     document.title = 'KLT93';
     waiter.resolve();
   }
@@ -475,13 +478,13 @@ var KltPage = (function() {
     const title = code === 0 ? 'The magazine has closed'
                 : code < 0 ? 'The page has failed' : 'The reader stopped (exit code ' + code + ')';
     const text = code === 0 ? 'Read it again, or open another issue.' : report;
-    showMessage(title, text, output.trim(), code >= 0);  // a failed page cannot run again
+    // A failed page cannot run again; a library the reader refused would only fail again.
+    showMessage(title, text, output.trim(), code >= 0, code === 0);
   }
   layout();
   if (typeof WebAssembly !== 'object') {
     showMessage('No WebAssembly', 'This browser cannot run the reader: it has no WebAssembly.', '', false);
   } else {
-    notice('Click the page to start the sound.');
     loadBesideThePage();
   }
 
