@@ -304,24 +304,26 @@ ArticleDocument ParseArticleSource(std::string_view text, const std::string& fil
   int indent = 0;
   auto flush = [&]() {
     if (paragraph.empty()) return;
-    b.Paragraph(Units(paragraph, paragraphWhere), indent, false, paragraphWhere);
+    std::string text = std::move(paragraph);
     paragraph.clear();
+    b.Paragraph(Units(text, paragraphWhere), indent, false, paragraphWhere);
   };
-  while (lines.Next(line, number)) {
+  ErrorList errors;
+  while (lines.Next(line, number) && !errors.Full()) errors.Line([&] {
     SourcePos where{file, number};
     if (inPre) {
       if (Trim(line) == "@end") {
         inPre = false;
-        continue;
+        return;
       }
       b.Pre(Glyphs(TrimRight(line), where), where);
-      continue;
+      return;
     }
     if (StartsWith(line, "@")) {
       flush();
       auto words = SplitWords(line);
       const std::string& d = words[0];
-      if (StartsWith(d, "@#")) continue;
+      if (StartsWith(d, "@#")) return;
       if (d == "@title") {
         if (haveTitle) throw CompileError(where, "the article has a second @title");
         haveTitle = true;
@@ -353,12 +355,12 @@ ArticleDocument ParseArticleSource(std::string_view text, const std::string& fil
       } else {
         throw CompileError(where, "unknown directive " + d + " (articles know @title, @page, @picture, @center, @pre, @end, @#)");
       }
-      continue;
+      return;
     }
     if (Trim(line).empty()) {
       flush();
       b.Blank(where);
-      continue;
+      return;
     }
     if (line.find('\t') != std::string::npos) throw CompileError(where, "a tab in the text: use spaces");
     if (paragraph.empty()) {
@@ -368,9 +370,10 @@ ArticleDocument ParseArticleSource(std::string_view text, const std::string& fil
     } else {
       paragraph += " " + Trim(line);
     }
-  }
-  flush();
-  if (inPre) throw CompileError(preStart, "@pre has no @end");
+  });
+  errors.Line(flush);
+  if (inPre) errors.Add(CompileError(preStart, "@pre has no @end"));
+  errors.ThrowIfAny();
   b.Finish({file, number});
   return std::move(b.doc());
 }

@@ -45,6 +45,38 @@ class CompileErrors : public CompileError {
   std::vector<CompileError> errors_;
 };
 
+// A compile goes on after an error, to report every error of the sources in one run, and
+// stops after this many.
+inline constexpr size_t kMaxErrors = 20;
+
+// The errors of one source, gathered line by line.
+class ErrorList {
+ public:
+  // Runs one line's work; its error (or errors) are kept and the next line goes on.
+  template <class F>
+  void Line(F work) {
+    try {
+      work();
+    } catch (const CompileErrors& e) {
+      for (const auto& one : e.errors()) Add(one);
+    } catch (const CompileError& e) {
+      Add(e);
+    }
+  }
+  void Add(const CompileError& e) {
+    if (!Full()) errors_.push_back(e);
+  }
+  bool Full() const { return errors_.size() >= kMaxErrors; }
+  // Throws the one error as it is, several as CompileErrors; nothing when there are none.
+  void ThrowIfAny() const {
+    if (errors_.size() == 1) throw errors_[0];
+    if (!errors_.empty()) throw CompileErrors(errors_);
+  }
+
+ private:
+  std::vector<CompileError> errors_;
+};
+
 // Something that compiles but would look or sound wrong in the reader.
 struct Finding {
   SourcePos where;

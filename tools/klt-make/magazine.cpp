@@ -41,10 +41,9 @@ std::string Extension(const std::string& path) {
 
 std::string Display(const std::filesystem::path& p) { return p.lexically_normal().string(); }
 
-// A compile goes on after an error, to report every error of the sources in one run; an
-// entry that needs one that failed (an article its font, a button the background) is left
-// out silently, and the compile stops after this many errors.
-constexpr size_t kMaxErrors = 20;
+// A compile goes on after an error, to report every error of the sources in one run (at
+// most kMaxErrors); an entry that needs one that failed (an article its font, a button the
+// background) is left out silently.
 
 class Compiler {
  public:
@@ -57,16 +56,20 @@ class Compiler {
     // Fonts and the background first: articles flow in the system font's cells, buttons take
     // the background's palette. The library keeps the manifest's order.
     std::vector<MagazineEntry> built(lines_.size());
-    std::vector<std::optional<CompileError>> entryErrors(lines_.size());
+    std::vector<std::vector<CompileError>> entryErrors(lines_.size());
     for (int pass = 0; pass < 2 && !Full(); ++pass) {
       for (size_t i = 0; i < lines_.size() && !Full(); ++i) {
         bool early = lines_[i].kind == EntryKind::kFont || lines_[i].kind == EntryKind::kBackground;
         if (early != (pass == 0)) continue;
         try {
           built[i] = Build(lines_[i]);
+        } catch (const CompileErrors& e) {
+          failed_.insert(lines_[i].name);
+          entryErrors[i] = e.errors();
+          entryErrorCount_ += e.errors().size();
         } catch (const CompileError& e) {
           failed_.insert(lines_[i].name);
-          entryErrors[i] = e;
+          entryErrors[i] = {e};
           ++entryErrorCount_;
         } catch (const Skipped&) {
           failed_.insert(lines_[i].name);
@@ -76,10 +79,14 @@ class Compiler {
     // Reported in the order of the manifest's lines.
     bool full = Full();
     for (size_t i = 0; i < lines_.size(); ++i)
-      if (entryErrors[i]) errors_.emplace_back(lines_[i].where.line, std::move(*entryErrors[i]));
+      for (auto& e : entryErrors[i]) errors_.emplace_back(lines_[i].where.line, std::move(e));
     std::stable_sort(errors_.begin(), errors_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<CompileError> errors;
     for (auto& [line, e] : errors_) errors.push_back(std::move(e));
+    if (errors.size() > kMaxErrors) {
+      errors.resize(kMaxErrors, CompileError({}, ""));
+      full = true;
+    }
     if (full) errors.push_back(CompileError({}, "klt-make: stopped after " + std::to_string(kMaxErrors) + " errors"));
     if (errors.size() == 1) throw errors[0];
     if (!errors.empty()) throw CompileErrors(std::move(errors));

@@ -257,6 +257,17 @@ TEST(Magazine, EveryErrorOfACompileIsReported) {
             fx.Label("a.txt") + ":2: @picture: unknown word 'sideways' (left, right, center, top, middle, bottom, line=N, at=X,Y)\n" +
                 fx.Label("magazine.txt") + ":23: unknown kind 'poster' (font, background, button, picture, menu, article, module, file)\n" +
                 fx.Label("magazine.txt") + ":24: cannot read " + fx.Label("missing.png") + ": No such file or directory");
+  // Within one source too, every line in error is reported.
+  Fixture lines;
+  lines.src.Write("a.txt", "@title A\n@frobnicate\nText\twith a tab\n@end\n");
+  lines.src.Write("s.score", "instrument 1 a wave=buzz\norder x\npattern x\n0 | C-9 1\n");
+  lines.manifest.erase(lines.manifest.find("module KLT.002"));
+  std::string a = lines.Label("a.txt"), s = lines.Label("s.score");
+  EXPECT_EQ(lines.CompileError(),
+            a + ":2: unknown directive @frobnicate (articles know @title, @page, @picture, @center, @pre, @end, @#)\n" +
+                a + ":3: a tab in the text: use spaces\n" + a + ":4: @end without @pre\n" + s +
+                ":1: wave=buzz: square, pulse, saw, triangle, sine or organ\n" + s +
+                ":4: note C-9: scores use octaves 1 to 3 (C-1 to B-3), the player's range");
   // An entry that needs one that failed is not reported again; the count is bounded.
   Fixture font;
   font.src.Write("fonts/system.bdf", "STARTFONT 2.1\nSTARTCHAR A\n");

@@ -35,12 +35,13 @@ MenuDocument ParseMenuSource(std::string_view text, const std::string& file, Fin
   TextLines lines(text);
   std::string line;
   int number = 0;
-  while (lines.Next(line, number)) {
+  ErrorList errors;
+  while (lines.Next(line, number) && !errors.Full()) errors.Line([&] {
     SourcePos where{file, number};
     if (StartsWith(line, "@")) {
       auto words = SplitWords(line);
       const std::string& d = words[0];
-      if (d == "@#" || StartsWith(d, "@#")) continue;
+      if (d == "@#" || StartsWith(d, "@#")) return;
       if (d == "@title") {
         if (haveTitle) throw CompileError(where, "the menu has a second @title");
         haveTitle = true;
@@ -63,12 +64,12 @@ MenuDocument ParseMenuSource(std::string_view text, const std::string& file, Fin
       } else {
         throw CompileError(where, "unknown directive " + d + " (the menu knows @title, @right, @page, @#)");
       }
-      continue;
+      return;
     }
     std::string body = TrimRight(line);
     if (body.empty()) {
       ++entry;  // a blank row
-      continue;
+      return;
     }
     if (entry >= kMenuEntries) throw CompileError(where, "a menu page holds 50 entries (25 in each column)");
     MenuEntry& e = menu.pages.back()[entry++];
@@ -96,7 +97,8 @@ MenuDocument ParseMenuSource(std::string_view text, const std::string& file, Fin
       findings.push_back({where, "the entry has " + std::to_string(e.text.size()) + " characters; a column holds 30, the rest is cut"});
       e.text.resize(kMenuColumns);
     }
-  }
+  });
+  errors.ThrowIfAny();
   return menu;
 }
 

@@ -117,16 +117,18 @@ std::vector<uint8_t> CompileScore(std::string_view text, const std::string& file
   std::optional<int> speed, loop = 0;
   SourcePos speedWhere, loopWhere;
   PatternSource* current = nullptr;
+  PatternSource scratch;
 
   TextLines lines(text);
   std::string line;
   int number = 0;
-  while (lines.Next(line, number)) {
+  ErrorList errors;
+  while (lines.Next(line, number) && !errors.Full()) errors.Line([&] {
     SourcePos where{file, number};
     size_t hash = line.find('#');
     while (hash != std::string::npos && hash > 0 && line[hash - 1] != ' ' && line[hash - 1] != '\t') hash = line.find('#', hash + 1);
     std::string body = Trim(hash == std::string::npos ? line : line.substr(0, hash));
-    if (body.empty()) continue;
+    if (body.empty()) return;
     auto words = SplitWords(body);
     const std::string& key = words[0];
     if (std::isdigit(uint8_t(key[0]))) {
@@ -142,7 +144,7 @@ std::vector<uint8_t> CompileScore(std::string_view text, const std::string& file
       }
       if (cells.size() > 4) throw CompileError(where, "a row has four channels, this one " + std::to_string(cells.size()));
       for (size_t c = 0; c < cells.size(); ++c) current->pattern.rows[size_t(row)][c] = ParseCell(cells[c], where);
-      continue;
+      return;
     }
     current = nullptr;
     if (key == "title") {
@@ -179,6 +181,8 @@ std::vector<uint8_t> CompileScore(std::string_view text, const std::string& file
       if (order.empty() && loopWhere.file.empty()) loopWhere = where;
       for (size_t i = 1; i < words.size(); ++i) order.push_back({words[i], where});
     } else if (key == "pattern") {
+      // The rows of a pattern in error go to a scratch pattern, not to "outside a pattern".
+      current = &scratch;
       if (words.size() != 2) throw CompileError(where, "pattern NAME (one word)");
       if (patterns.count(words[1])) throw CompileError(where, "pattern '" + words[1] + "' is defined twice");
       current = &patterns[words[1]];
@@ -186,7 +190,8 @@ std::vector<uint8_t> CompileScore(std::string_view text, const std::string& file
     } else {
       throw CompileError(where, "unknown line '" + key + "' (title, speed, loop, instrument, order, pattern, or a row)");
     }
-  }
+  });
+  errors.ThrowIfAny();
   SourcePos end{file, number};
   if (order.empty()) throw CompileError(end, "the score has no 'order' line");
   if (order.size() > 127) throw CompileError(order[127].second, "the order holds at most 127 positions");
