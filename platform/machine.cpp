@@ -144,14 +144,20 @@ void Machine::TakeBlockOutput(uint16_t port, const TimerBlock& block, std::span<
   for (Covox* c : {covox1_.get(), covox2_.get()})
     if (c != written) others += c->track_level();
   if (!sb) others += sound_blaster_->track_level();
-  // Each later period [t(k-1), t(k)) holds the byte written at t(k-1): the mean is its level.
-  std::vector<uint8_t>& samples = block_samples_;
-  samples.resize(bytes.size() - 1);
-  for (size_t k = 1; k < bytes.size(); ++k) {
-    const int level = sb ? sound_blaster_->DirectLevel(bytes[k - 1]) : int(bytes[k - 1]) - 0x80;
-    samples[k - 1] = uint8_t(std::clamp(int(AudioSink::kSilence) + level + others, 0, 255));
+  // Each later period [t(k-1), t(k)) holds the byte written at t(k-1): the mean is its level
+  // (the byte less 80h, or 0 from a card whose speaker is off) plus the others'.
+  const std::span<const uint8_t> held = bytes.first(bytes.size() - 1);
+  if (sb && !sound_blaster_->speaker_on()) {
+    block_samples_.assign(held.size(), uint8_t(std::clamp(int(AudioSink::kSilence) + others, 0, 255)));
+    audio_->AppendInStep(block_samples_, last);
+  } else if (others == 0) {
+    audio_->AppendInStep(held, last);  // the sample is the byte itself
+  } else {
+    block_samples_.resize(held.size());
+    for (size_t k = 0; k < held.size(); ++k)
+      block_samples_[k] = uint8_t(std::clamp(int(held[k]) + others, 0, 255));
+    audio_->AppendInStep(block_samples_, last);
   }
-  audio_->AppendInStep(samples, last);
   if (sb)
     sound_blaster_->EndDirectBlock(bytes.back(), last);
   else

@@ -28,7 +28,6 @@ void AudioSink::Push(std::span<const uint8_t> samples) {
 }
 
 void AudioSink::AppendInStep(std::span<const uint8_t> samples, uint64_t end) {
-  if (samples.empty()) return;
   Push(samples);
   if (recording_) recorded_.insert(recorded_.end(), samples.begin(), samples.end());
   period_start_ = end;

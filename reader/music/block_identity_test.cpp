@@ -43,6 +43,7 @@ struct Case {
   uint16_t port = 0x378;
   bool initSoundBlaster = false;
   bool soundBlaster = true;  // present
+  int otherCovox = -1;       // a byte written to LPT2's Covox before the start, if any
 };
 
 // A module of one pattern from the rows given (channel cells as the trackers write them).
@@ -102,6 +103,9 @@ std::vector<Case> Cases() {
   cases.push_back({"the Sound Blaster with its speaker off", cases[2].tunes, 0x22C, false});
   cases.push_back({"no Sound Blaster at its port", cases[2].tunes, 0x22C, true, false});
   cases.push_back({"the PC speaker", cases[0].tunes, 0x42});
+  // Another device holding a level adds to every sample, down to 0 and up to 255.
+  cases.push_back({"another Covox at its lowest", cases[2].tunes, 0x378, false, true, 0x00});
+  cases.push_back({"another Covox at its highest", cases[2].tunes, 0x378, false, true, 0xFF});
   return cases;
 }
 
@@ -140,7 +144,17 @@ void ExpectSameState(Player& a, Player& b) {
   }
 }
 
-TEST(MixerBlocks, PlayAsTheHandlerAtEveryInterrupt) {
+void PlayAsTheHandler();
+
+TEST(MixerBlocks, PlayAsTheHandlerAtEveryInterrupt) { PlayAsTheHandler(); }
+
+TEST(MixerBlocks, PlayAsTheHandlerWithoutVectorInstructions) {
+  MusicPlayer::UseVectorMixing(false);
+  PlayAsTheHandler();
+  MusicPlayer::UseVectorMixing(true);
+}
+
+void PlayAsTheHandler() {
   // Stretches of virtual time in ns: shorter than an interrupt, a few, a tick, seconds.
   const uint64_t kSteps[] = {30000, 62000, 1000000, 19600000, 250000000, 1000000000,
                              7000000, 63000, 2000000000};
@@ -152,6 +166,7 @@ TEST(MixerBlocks, PlayAsTheHandlerAtEveryInterrupt) {
     for (Player* p : {&a, &b}) {
       p->Load(c.tunes[0], "TUNE0.MOD");
       if (c.initSoundBlaster) p->player.InitSoundBlaster();
+      if (c.otherCovox >= 0) p->machine.Out(0x278, uint8_t(c.otherCovox));
       p->player.SetOutputPort(c.port);
       p->player.StartPlayer();
     }

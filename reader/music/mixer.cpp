@@ -1,6 +1,10 @@
 // Mixer: the timer interrupt handler that mixes the four channels into one byte per call.
 #include <algorithm>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+#include <immintrin.h>
+#endif
+
 #include "platform/machine.h"
 #include "reader/music/music_player.h"
 #include "reader/music/tables.h"
@@ -61,6 +65,69 @@ void MusicPlayer::MixerInterrupt(platform::Registers&) {
 
 namespace reader {
 
+namespace {
+
+// One run of a channel: sums[j] += sample(p + j * step) x volume for j < run, the sample
+// byte at (p + j * step) >> 8. Plain loop, and an AVX2 one (16 steps a round, the bytes
+// gathered as the top bytes of the words ending at them, so nothing before the run's first
+// byte is read: it needs (p >> 8) >= 3), chosen once at run time.
+void RunScalar(const uint8_t* data, uint32_t p, uint32_t step, int volume, uint16_t* out,
+               size_t run) {
+  for (size_t j = 0; j < run; ++j) {
+    out[j] = uint16_t(out[j] + uint16_t(int16_t(int8_t(data[p >> 8]) * volume)));
+    p += step;
+  }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+#define KLT_MIX_AVX2 1
+__attribute__((target("avx2"))) size_t RunAvx2(const uint8_t* data, uint32_t p, uint32_t step,
+                                               int volume, uint16_t* out, size_t run) {
+  const __m256i lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                           _mm256_set1_epi32(int(step)));
+  const __m256i eight = _mm256_set1_epi32(int(step * 8));
+  const __m256i back = _mm256_set1_epi32(3);
+  const __m256i vol = _mm256_set1_epi32(volume);
+  const int* base = reinterpret_cast<const int*>(data);
+  size_t j = 0;
+  for (; j + 16 <= run; j += 16, p += 16 * step) {
+    const __m256i p0 = _mm256_add_epi32(_mm256_set1_epi32(int(p)), lanes);
+    const __m256i p1 = _mm256_add_epi32(p0, eight);
+    const __m256i i0 = _mm256_sub_epi32(_mm256_srli_epi32(p0, 8), back);
+    const __m256i i1 = _mm256_sub_epi32(_mm256_srli_epi32(p1, 8), back);
+    __m256i s0 = _mm256_srai_epi32(_mm256_i32gather_epi32(base, i0, 1), 24);
+    __m256i s1 = _mm256_srai_epi32(_mm256_i32gather_epi32(base, i1, 1), 24);
+    s0 = _mm256_mullo_epi32(s0, vol);  // -16256..16384: exact in 16 bits
+    s1 = _mm256_mullo_epi32(s1, vol);
+    const __m256i products = _mm256_permute4x64_epi64(_mm256_packs_epi32(s0, s1), 0xD8);
+    __m256i* at = reinterpret_cast<__m256i*>(out + j);
+    _mm256_storeu_si256(at, _mm256_add_epi16(_mm256_loadu_si256(at), products));
+  }
+  return j;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+bool vectorMixing = true;
+
+// The run, by the fastest way this processor has.
+void MixRun(const uint8_t* data, uint32_t p, uint32_t step, int volume, uint16_t* out, size_t run) {
+  size_t done = 0;
+#ifdef KLT_MIX_AVX2
+  if (vectorMixing && run >= 32 && (p >> 8) >= 3 && HasAvx2())
+    done = RunAvx2(data, p, step, volume, out, run);
+#endif
+  RunScalar(data, uint32_t(p + done * step), step, volume, out + done, run - done);
+}
+
+}  // namespace
+
+void MusicPlayer::UseVectorMixing(bool on) { vectorMixing = on; }
+
 // The channel's contributions to the sums of consecutive interrupts: runs of steps that stay
 // clear of the sample's end (and of its data's end) without a check per step, each run
 // followed by one step by the rules of Mix (the end, the loop, the 16-bit position).
@@ -75,14 +142,8 @@ void MusicPlayer::MixRuns(Channel& c, std::span<uint16_t> sums) {
       run = c.step == 0 ? n - k : std::min<size_t>(n - k, (limit * 256 - 1 - p) / c.step);
     }
     if (run > 0) {
-      const uint8_t* data = c.data.data();
-      const int volume = int8_t(c.volume);
-      const uint32_t step = c.step;
-      uint16_t* out = sums.data() + k;
-      for (size_t j = 0; j < run; ++j) {
-        out[j] = uint16_t(out[j] + uint16_t(int16_t(int8_t(data[p >> 8]) * volume)));
-        p += step;
-      }
+      MixRun(c.data.data(), p, c.step, int8_t(c.volume), sums.data() + k, run);
+      p += uint32_t(run) * c.step;
       c.position = uint16_t(p >> 8);
       c.fraction = uint8_t(p);
       k += run;

@@ -84,6 +84,9 @@ class MusicPlayer {
   // cannot take a block.
   uint32_t MixerBlock(const platform::TimerBlock& block);
   static constexpr uint32_t kMaxBlock = 1024;
+  // The block form mixes with vector instructions where the processor has them (AVX2), else
+  // with plain code; tests turn them off to hold both to the handler.
+  static void UseVectorMixing(bool on);
   void KeyboardInterrupt(platform::Registers& regs);
 
   // --- Sequencer.
