@@ -55,6 +55,7 @@ HostIo::TextCursor HostIo::page_cursor(uint8_t page) const {
 }
 
 std::vector<uint8_t> HostIo::TakeAudio() { return machine_.audio().Take(); }
+void HostIo::TakeAudio(std::vector<uint8_t>& out) { machine_.audio().TakeInto(out); }
 bool HostIo::speaker_sounding() const { return machine_.speaker().sounding(); }
 double HostIo::speaker_tone_hz() const { return machine_.speaker().tone_hz(); }
 

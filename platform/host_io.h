@@ -64,6 +64,7 @@ class HostIo {
 
   // --- Sound.
   std::vector<uint8_t> TakeAudio();  // the levels produced since the last call
+  void TakeAudio(std::vector<uint8_t>& out);  // the same, reusing out's storage (no allocation)
   bool speaker_sounding() const;     // the PC speaker plays a tone
   double speaker_tone_hz() const;    // its frequency while sounding, else 0
 

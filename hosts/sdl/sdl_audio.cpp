@@ -1,6 +1,8 @@
 // SdlAudio: the pull side of the audio path.
 #include "hosts/sdl/sdl_audio.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -11,16 +13,22 @@
 
 namespace hosts {
 
-SdlAudio::SdlAudio(int volume_percent, Uint32 wake_event)
-    : ring_(1u << 15), wake_event_(wake_event) {
+SdlAudio::SdlAudio(int volume_percent, Uint32 wake_event, int latency_ms,
+                   const std::string& device, int wake_fd)
+    : ring_(1u << 15), wake_event_(wake_event), wake_fd_(wake_fd) {
+  const double rate = platform::HostIo::kAudioRateHz;
+  // About one 70 Hz frame by default; the device's buffer a power of two of at most half.
+  double latency_s = latency_ms > 0 ? latency_ms / 1000.0 : 1.0 / 70;
+  int samples = 128;
+  while (samples * 2 <= int(48000 * latency_s / 2) && samples < 4096) samples *= 2;
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = 512;
+  want.samples = Uint16(samples);
   want.callback = &SdlAudio::Callback;
   want.userdata = this;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+  device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &have,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0)
     throw std::runtime_error(std::string("no sound device (") + SDL_GetError() + ")");
@@ -28,9 +36,8 @@ SdlAudio::SdlAudio(int volume_percent, Uint32 wake_event)
   device_buffer_ = have.samples;
   resampler_ =
       std::make_unique<LevelResampler>(platform::HostIo::kAudioRateHz, device_rate_, volume_percent);
-  double buffer_levels = double(device_buffer_) * platform::HostIo::kAudioRateHz / device_rate_;
-  latency_levels_ =
-      uint64_t(std::ceil(std::max(3 * buffer_levels, 0.020 * platform::HostIo::kAudioRateHz)));
+  double buffer_levels = double(device_buffer_) * rate / device_rate_;
+  latency_levels_ = uint64_t(std::ceil(std::max(2 * buffer_levels, latency_s * rate)));
   SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -45,7 +52,12 @@ void SdlAudio::Callback(void* userdata, Uint8* stream, int bytes) {
   auto* self = static_cast<SdlAudio*>(userdata);
   std::span<float> out(reinterpret_cast<float*>(stream), size_t(bytes) / sizeof(float));
   self->resampler_->Render(out, self->ring_);
-  if (!self->wake_pending_.exchange(true, std::memory_order_acq_rel)) {
+  uint64_t queued = self->ring_.written() - self->ring_.read();
+  if (queued < self->low_water() && !self->wake_pending_.exchange(true, std::memory_order_acq_rel)) {
+    if (self->wake_fd_ >= 0) {
+      uint64_t one = 1;
+      if (::write(self->wake_fd_, &one, sizeof one) == sizeof one) return;
+    }
     SDL_Event event{};
     event.type = self->wake_event_;
     SDL_PushEvent(&event);

@@ -1,5 +1,6 @@
 // SdlAudio: the sound card. Its callback takes the machine's levels from a lock-free ring,
-// converts them to the device's rate and wakes the program's thread to produce more.
+// converts them to the device's rate and, when the ring has fallen below half the latency,
+// wakes the program's thread to produce more (and only then: an idle reader sleeps).
 #pragma once
 
 #include <SDL.h>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "hosts/audio/level_resampler.h"
 #include "hosts/audio/level_ring.h"
@@ -15,10 +17,13 @@ namespace hosts {
 
 class SdlAudio {
  public:
-  // Opens the default device (SDL's audio subsystem must be up) and starts it. `wake_event`
-  // is an SDL user event type pushed when the device has taken levels. Throws
-  // std::runtime_error when no device opens.
-  SdlAudio(int volume_percent, Uint32 wake_event);
+  // Opens `device` (empty: the default; SDL's audio subsystem must be up) and starts it,
+  // keeping about `latency_ms` of sound queued (0: one 70 Hz frame). `wake_event` is an SDL
+  // user event type pushed when the ring runs low. Throws std::runtime_error when no device
+  // opens.
+  // With `wake_fd` (an eventfd) the callback writes to it instead of pushing the event.
+  SdlAudio(int volume_percent, Uint32 wake_event, int latency_ms = 0,
+           const std::string& device = "", int wake_fd = -1);
   ~SdlAudio() { Stop(); }
   // Closes the device: the callback has stopped when it returns.
   void Stop();
@@ -26,8 +31,11 @@ class SdlAudio {
   SdlAudio& operator=(const SdlAudio&) = delete;
 
   LevelRing& ring() { return ring_; }
-  // Levels to keep queued: three device buffers, at least 20 ms.
+  // Levels to keep queued: the latency asked for, at least two device buffers.
   uint64_t latency_levels() const { return latency_levels_; }
+  // Below this the callback wakes the program's thread: half the latency.
+  uint64_t low_water() const { return latency_levels_ / 2; }
+  void SetVolume(int percent) { resampler_->SetVolume(percent); }
   int device_rate() const { return device_rate_; }
   int device_buffer() const { return device_buffer_; }
   // Allows the next wake event (the program's thread has seen the last one).
@@ -41,6 +49,7 @@ class SdlAudio {
   LevelRing ring_;
   std::unique_ptr<LevelResampler> resampler_;
   Uint32 wake_event_;
+  int wake_fd_ = -1;
   std::atomic<bool> wake_pending_{false};
   SDL_AudioDeviceID device_ = 0;
   int device_rate_ = 0, device_buffer_ = 0;

@@ -1,14 +1,21 @@
 // SdlHost: events, presenting, pacing and audio at the program's wait points.
 #include "hosts/sdl/sdl_host.h"
 
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "hosts/captures/frame.h"
 #include "hosts/captures/png.h"
+#include "hosts/captures/scaler.h"
 #include "hosts/script/keys.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "platform/host_io.h"
@@ -24,26 +31,49 @@ SdlHost::SdlLibrary::~SdlLibrary() { SDL_Quit(); }
 SdlHost::SdlHost(platform::Machine& machine, const HostSetup& setup)
     : machine_(machine),
       name_(setup.info.name),
+      title_(setup.title),
       relative_mouse_(setup.options.mouse_relative),
+      sensitivity_(setup.options.mouse_sensitivity),
+      volume_(setup.options.volume),
+      save_config_(setup.options.save_config),
+      config_path_(setup.options.config_path.empty() ? DefaultConfigPath().string()
+                                                     : setup.options.config_path),
       pacer_(0),
       wall_start_(std::chrono::steady_clock::now()),
       frame_(size_t(kScreenWidth) * kScreenHeight) {
   const auto& options = setup.options;
   WindowSettings window;
   window.scale = options.scale;
+  window.width = options.window_width;
+  window.height = options.window_height;
+  window.scaler = ScalerNamed(options.scaler).value_or(ScalerKind::Sharp);
   window.integer_scaling = options.integer_scaling;
   window.fullscreen = options.fullscreen;
   window.program = name_;
   title_ = setup.title;
   video_ = std::make_unique<SdlVideo>(setup.title, window);
+  for (const auto& [drive, folders] : options.mounts)
+    for (const std::string& f : folders) drive_folders_.push_back(f);
+  if (std::none_of(options.mounts.begin(), options.mounts.end(),
+                   [](const auto& m) { return m.first == 'C'; }))
+    drive_folders_.push_back(std::filesystem::current_path());
   wake_event_ = SDL_RegisterEvents(1);
+  // On X11 the host sleeps in poll() on the display's socket and an eventfd the audio
+  // callback writes: a wake-up for sound then costs no round trip through the X server.
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(video_->window(), &wm) && wm.subsystem == SDL_SYSWM_X11) {
+    x11_fd_ = ConnectionNumber(wm.info.x11.display);
+    wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  }
   if (!options.no_audio) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       std::fprintf(stderr, "%s: no sound (%s); the timer follows the wall clock\n", name_.c_str(),
                    SDL_GetError());
     } else {
       try {
-        audio_ = std::make_unique<SdlAudio>(options.volume, wake_event_);
+        audio_ = std::make_unique<SdlAudio>(options.volume, wake_event_, options.audio_latency_ms,
+                                            options.audio_device);
         pacer_ = Pacer(audio_->latency_levels());
       } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "%s: %s; the timer follows the wall clock\n", name_.c_str(), e.what());
@@ -65,7 +95,14 @@ SdlHost::SdlHost(platform::Machine& machine, const HostSetup& setup)
 }
 
 SdlHost::~SdlHost() {
+  struct CloseWake {
+    int fd;
+    ~CloseWake() {
+      if (fd >= 0) ::close(fd);
+    }
+  } close_wake{wake_fd_};  // after the audio device has stopped
   FeedAudio(machine_);
+  if (save_config_) SaveWindowSettings();
   double wall_s = double(WallNs()) / 1e9;
   double virtual_s = double(platform::HostIo(machine_).now_ns()) / 1e9;
   double played_s = audio_ ? double(Pacer::LevelsToNs(audio_->ring().read())) / 1e9 : 0;
@@ -102,7 +139,21 @@ uint64_t SdlHost::Target(platform::Machine& machine) {
 
 void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) {
   platform::HostIo io(machine);
-  Pump(machine, 0);
+  // One pump of the window system per wake-up: a program that polls again at once only takes
+  // what has been queued since (events the audio thread or the host pushed).
+  // On X11 the display's socket is watched while the host sleeps, so only the queue is taken.
+  bool watched = x11_fd_ >= 0 && wake_fd_ >= 0;
+  Pump(machine, !watched && WallNs() - last_pump_ >= 1'000'000 ? 0 : -1);
+  if (paused_) {
+    while (paused_) Pump(machine, 250);  // virtual time stands; the picture stays
+    pacer_ = Pacer(audio_ ? audio_->latency_levels() : 0);  // and goes on from here
+  }
+  if (notice_until_ && WallNs() >= notice_until_) {
+    notice_until_ = 0;
+    notice_.clear();
+    video_->SetTitle(title());
+    x_touched_ = true;
+  }
   if (kind == platform::WaitKind::InputPoll) DeliverPointerQueue(machine);
   if (player_) {
     if (kind == platform::WaitKind::InputPoll)
@@ -113,18 +164,30 @@ void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
   MaybePresent(machine);
   PacedWait wait{[&] { return Target(machine); },
                  [&] { return audio_ && pacer_.audio_paced(); },
-                 [&](int ms) { Pump(machine, ms); },
+                 [&](int ms) {
+                   // Paced by the device: no longer than until the ring's low water.
+                   Pump(machine, audio_ && pacer_.audio_paced() ? std::min(ms, SleepMs()) : ms);
+                 },
                  [&] { FeedAudio(machine); }};
   PassWaitTime(io, kind, deadline_ns, wait);
   FeedAudio(machine);
 }
 
+int SdlHost::SleepMs() {
+  // Until the ring is down to its low water, when the callback wakes us; a little more, so
+  // that its wake-up comes first, and never so long that a lost one stalls the sound.
+  uint64_t queued = audio_->ring().written() - audio_->ring().read();
+  uint64_t above = queued > audio_->low_water() ? queued - audio_->low_water() : 0;
+  int ms = int(double(above) * 1000.0 / platform::HostIo::kAudioRateHz) + 2;
+  return std::clamp(ms, 1, PacedWait::kMaxSleepMs);
+}
+
 void SdlHost::FeedAudio(platform::Machine& machine) {
   platform::HostIo io(machine);
-  std::vector<uint8_t> levels = io.TakeAudio();
-  if (wav_) wav_->Write(levels);
+  io.TakeAudio(levels_);
+  if (wav_) wav_->Write(levels_);
   if (!audio_) return;
-  audio_->ring().Push(levels);
+  audio_->ring().Push(levels_);
   if (stats_) {
     double lead =
         double(int64_t(io.now_ns()) - int64_t(Pacer::LevelsToNs(audio_->ring().read()))) / 1e6;
@@ -135,8 +198,42 @@ void SdlHost::FeedAudio(platform::Machine& machine) {
 
 void SdlHost::Pump(platform::Machine& machine, int timeout_ms) {
   SDL_Event event;
-  if (timeout_ms > 0 && SDL_WaitEventTimeout(&event, timeout_ms)) Handle(machine, event);
-  while (SDL_PollEvent(&event)) Handle(machine, event);
+  // The wait pumps the window system's events itself; without one, pump once. Then take
+  // what is queued without pumping again.
+  if (timeout_ms > 0 && x11_fd_ >= 0 && wake_fd_ >= 0) {
+    if (x_touched_) {  // an X call may have read events into Xlib's queue: take them first
+      SDL_PumpEvents();
+      x_touched_ = false;
+      last_pump_ = WallNs();
+    }
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+      pollfd fds[2] = {{x11_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      int ready = ::poll(fds, 2, timeout_ms);
+      if (ready < 0) {  // a signal: SDL turns SIGINT and SIGTERM into a quit when it pumps
+        SDL_PumpEvents();
+        last_pump_ = WallNs();
+      } else if (ready > 0) {
+        if (fds[1].revents & POLLIN) {
+          uint64_t n;
+          while (::read(wake_fd_, &n, sizeof n) > 0) {
+          }
+          if (audio_) audio_->Rearm();
+        }
+        if (fds[0].revents & POLLIN) {
+          SDL_PumpEvents();
+          last_pump_ = WallNs();
+        }
+      }
+    }
+  } else if (timeout_ms > 0) {
+    if (SDL_WaitEventTimeout(&event, timeout_ms)) Handle(machine, event);
+    last_pump_ = WallNs();
+  } else if (timeout_ms == 0) {
+    SDL_PumpEvents();
+    last_pump_ = WallNs();
+  }
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    Handle(machine, event);
   ThrowIfQuit();
 }
 
@@ -148,6 +245,7 @@ void SdlHost::ThrowIfQuit() {
 
 void SdlHost::Handle(platform::Machine& machine, const SDL_Event& event) {
   platform::HostIo io(machine);
+  if (event.type != wake_event_) x_touched_ = true;  // a redraw, a title, a mode change
   if (event.type == wake_event_) {
     if (audio_) audio_->Rearm();
     return;
@@ -188,8 +286,16 @@ void SdlHost::Handle(platform::Machine& machine, const SDL_Event& event) {
         button = platform::MouseButton::Middle;
       else
         break;
-      QueuePointer(machine, {PointerInput::Kind::Button, int(button),
-                             event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0});
+      bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      if (relative_mouse_ && mouse_released_) {  // a click takes the pointer again
+        if (down) ReleaseMouse(false);
+        break;
+      }
+      if (relative_mouse_ && button == platform::MouseButton::Middle) {
+        if (down) ReleaseMouse(true);
+        break;
+      }
+      QueuePointer(machine, {PointerInput::Kind::Button, int(button), down ? 1 : 0});
       break;
     }
     default:
@@ -201,27 +307,8 @@ void SdlHost::Key(platform::Machine& machine, const SDL_KeyboardEvent& key) {
   platform::HostIo io(machine);
   SDL_Keycode sym = key.keysym.sym;
   Uint16 mod = key.keysym.mod;
-  if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
-    if (!key.repeat) video_->ToggleFullscreen();
-    return;
-  }
-  if (sym == SDLK_F4 && (mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_SHIFT))) {
-    // Ctrl+F4: the next disk into a floppy drive with several; the title bar says which.
-    if (key.repeat) return;
-    if (auto change = io.NextDisk())
-      video_->SetTitle(title_ + " - drive " + change->drive + ": disk " +
-                       std::to_string(change->disk) + " of " + std::to_string(change->disks));
-    return;
-  }
-  if (sym == SDLK_F12) {
-    if (key.repeat) return;
-    std::string name = NextScreenshotName();
-    try {
-      Screenshot(machine, name);
-      std::fprintf(stderr, "%s: saved %s\n", name_.c_str(), name.c_str());
-    } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "%s: %s\n", name_.c_str(), e.what());
-    }
+  if (HostKey(machine, sym, mod, key.repeat != 0)) {
+    suppress_text_ = true;  // a host key's character is no text for the program either
     return;
   }
   suppress_text_ = false;
@@ -235,7 +322,14 @@ void SdlHost::Key(platform::Machine& machine, const SDL_KeyboardEvent& key) {
 void SdlHost::MouseMoved(platform::Machine& machine, const SDL_MouseMotionEvent& motion) {
   platform::HostIo io(machine);
   if (relative_mouse_) {
-    QueuePointer(machine, {PointerInput::Kind::Mickeys, motion.xrel, motion.yrel});
+    if (mouse_released_) return;
+    // The sensitivity scales the mickeys; what a motion leaves over goes with the next.
+    mickey_rest_x_ += motion.xrel * sensitivity_;
+    mickey_rest_y_ += motion.yrel * sensitivity_;
+    int dx = mickey_rest_x_ / 100, dy = mickey_rest_y_ / 100;
+    mickey_rest_x_ -= dx * 100;
+    mickey_rest_y_ -= dy * 100;
+    if (dx || dy) QueuePointer(machine, {PointerInput::Kind::Mickeys, dx, dy});
     return;
   }
   auto [x, y] = video_->ScreenPixel(motion.x, motion.y);
@@ -313,7 +407,28 @@ void SdlHost::MaybePresent(platform::Machine& machine) {
     changed = io.generation() != shown_generation_;
   if (!changed) return;
   auto [width, height] = Render(machine);
-  video_->Present(frame_, width, height);
+  // Only the rows that differ from what the window holds go up.
+  size_t pixels = size_t(width) * size_t(height);
+  int first = 0, last = height;
+  if (shown_pixels_.size() == pixels) {
+    auto row = [&](int y) { return size_t(y) * size_t(width); };
+    auto same = [&](int y) {
+      return std::equal(frame_.begin() + std::ptrdiff_t(row(y)), frame_.begin() + std::ptrdiff_t(row(y + 1)),
+                        shown_pixels_.begin() + std::ptrdiff_t(row(y)));
+    };
+    while (first < height && same(first)) ++first;
+    while (last > first && same(last - 1)) --last;
+  } else {
+    shown_pixels_.resize(pixels);
+  }
+  std::copy(frame_.begin() + std::ptrdiff_t(size_t(first) * size_t(width)),
+            frame_.begin() + std::ptrdiff_t(size_t(last) * size_t(width)),
+            shown_pixels_.begin() + std::ptrdiff_t(size_t(first) * size_t(width)));
+  last_rows_ = {first, last};
+  if (first < last || video_->shown_width() != width) {
+    video_->Present(frame_, width, height, first, last);
+    x_touched_ = true;
+  }
   shown_frame_ = retrace;
   shown_generation_ = io.generation();
   shown_mode_ = io.mode();
@@ -321,27 +436,203 @@ void SdlHost::MaybePresent(platform::Machine& machine) {
 }
 
 void SdlHost::Screenshot(platform::Machine& machine, const std::string& path) {
-  auto [width, height] = Render(machine);
-  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
-  for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
-    rgb[i * 3] = uint8_t(frame_[i] >> 16);
-    rgb[i * 3 + 1] = uint8_t(frame_[i] >> 8);
-    rgb[i * 3 + 2] = uint8_t(frame_[i]);
+  platform::HostIo io(machine);
+  if (!platform::IsTextMode(io.mode())) {
+    // The colour indices with the DAC as the palette, exactly as the headless host saves them.
+    std::vector<uint8_t> indices(size_t(kScreenWidth) * kScreenHeight);
+    VisibleIndices(io.vram(), indices);
+    WriteIndexedPng(path, kScreenWidth, kScreenHeight, indices, DacToRgb(io.dac()));
+    return;
   }
-  WriteRgbPng(path, width, height, rgb);
-  shown_frame_ = ~0ull;  // frame_ may now differ from what is shown: present again
-  shown_mode_ = platform::DisplayMode::Other;
+  // The text screen as drawn: its few colours become the palette.
+  auto [width, height] = Render(machine);
+  std::vector<uint8_t> indices(size_t(width) * size_t(height));
+  std::vector<uint32_t> colours;
+  std::array<uint8_t, 768> palette{};
+  for (size_t i = 0; i < indices.size(); ++i) {
+    uint32_t c = frame_[i] & 0xFFFFFF;
+    auto it = std::find(colours.begin(), colours.end(), c);
+    if (it == colours.end()) {
+      if (colours.size() == 256) it = colours.begin();  // cannot happen: 16 colours at most
+      else it = colours.insert(colours.end(), c);
+    }
+    indices[i] = uint8_t(it - colours.begin());
+  }
+  for (size_t k = 0; k < colours.size(); ++k) {
+    palette[k * 3] = uint8_t(colours[k] >> 16);
+    palette[k * 3 + 1] = uint8_t(colours[k] >> 8);
+    palette[k * 3 + 2] = uint8_t(colours[k]);
+  }
+  WriteIndexedPng(path, width, height, indices, palette);
 }
 
-std::string SdlHost::NextScreenshotName() const {
+namespace {
+
+bool Inside(const std::filesystem::path& folder, const std::filesystem::path& p) {
+  std::error_code ec;
+  auto a = std::filesystem::weakly_canonical(folder, ec), b = std::filesystem::weakly_canonical(p, ec);
+  auto rel = b.lexically_relative(a);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// An XDG user folder: from the environment, or from user-dirs.dirs as the desktop writes it.
+std::filesystem::path UserFolder(const char* name) {
+  const char* v = std::getenv(name);
+  if (v && *v == '/') return v;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path dirs = config && *config == '/' ? std::filesystem::path(config)
+                               : std::filesystem::path(home ? home : "") / ".config";
+  std::ifstream in(dirs / "user-dirs.dirs");
+  std::string prefix = std::string(name) + "=\"";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) != 0 || line.back() != '"') continue;
+    std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    if (value.rfind("$HOME", 0) == 0 && home) value = home + value.substr(5);
+    if (!value.empty() && value[0] == '/') return value;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string SdlHost::NextCaptureName(const char* xdg_dir, const char* ext) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path folder = UserFolder(xdg_dir);
+  if (folder.empty() || !fs::is_directory(folder, ec)) folder = fs::current_path(ec);
+  auto inside_a_drive = [&](const fs::path& f) {
+    return std::any_of(drive_folders_.begin(), drive_folders_.end(),
+                       [&](const fs::path& d) { return Inside(d, f); });
+  };
+  if (inside_a_drive(folder)) {  // never into the program's own files
+    const char* home = std::getenv("HOME");
+    folder = home && *home && !inside_a_drive(home) ? fs::path(home) : fs::temp_directory_path(ec);
+  }
   for (int n = 1; n <= 9999; ++n) {
     char name[64];
-    std::snprintf(name, sizeof name, "-%04d.png", n);
-    std::string candidate = name_ + name;
-    std::error_code ec;
-    if (!std::filesystem::exists(candidate, ec)) return candidate;
+    std::snprintf(name, sizeof name, "-%04d.%s", n, ext);
+    fs::path candidate = folder / (name_ + name);
+    if (!fs::exists(candidate, ec)) return candidate.string();
   }
-  return name_ + "-9999.png";
+  return (folder / (name_ + "-9999." + ext)).string();
+}
+
+std::string SdlHost::title() const {
+  std::string t = disk_.empty() ? title_ : title_ + " - " + disk_;
+  return notice_.empty() ? t : t + " - " + notice_;
+}
+
+void SdlHost::Notice(const std::string& text) {
+  x_touched_ = true;
+  notice_ = text;
+  notice_until_ = paused_ ? 0 : WallNs() + 2'000'000'000ull;
+  video_->SetTitle(title());
+}
+
+void SdlHost::ApplyVolume() {
+  if (audio_) audio_->SetVolume(muted_ || paused_ ? 0 : volume_);
+}
+
+void SdlHost::ToggleWav() {
+  if (wav_) {
+    bool ok = wav_->Finish();
+    wav_.reset();
+    own_wav_ = false;
+    Notice(ok ? "recording stopped" : "recording failed");
+    return;
+  }
+  std::string name = NextCaptureName("XDG_MUSIC_DIR", "wav");
+  try {
+    wav_ = std::make_unique<WavWriter>(name);
+    own_wav_ = true;
+    Notice("recording " + std::filesystem::path(name).filename().string());
+    std::fprintf(stderr, "%s: recording %s\n", name_.c_str(), name.c_str());
+  } catch (const std::runtime_error& e) {
+    Notice("cannot record");
+    std::fprintf(stderr, "%s: %s\n", name_.c_str(), e.what());
+  }
+}
+
+void SdlHost::ReleaseMouse(bool released) {
+  mouse_released_ = released;
+  SDL_SetRelativeMouseMode(released ? SDL_FALSE : SDL_TRUE);
+  SDL_ShowCursor(released ? SDL_ENABLE : SDL_DISABLE);
+  Notice(released ? "mouse released; click to capture" : "mouse captured");
+}
+
+bool SdlHost::HostKey(platform::Machine& machine, SDL_Keycode sym, Uint16 mod, bool repeat) {
+  bool ctrl = (mod & KMOD_CTRL) != 0, alt = (mod & KMOD_ALT) != 0;
+  if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt) {
+    if (!repeat) video_->ToggleFullscreen();
+    return true;
+  }
+  if (sym == SDLK_F4 && ctrl && !(mod & (KMOD_ALT | KMOD_SHIFT))) {
+    // The next disk into a floppy drive with several; the title bar says which from now on.
+    if (repeat) return true;
+    if (auto change = platform::HostIo(machine).NextDisk()) {
+      disk_ = std::string("drive ") + change->drive + ": disk " + std::to_string(change->disk) +
+              " of " + std::to_string(change->disks);
+      Notice("");
+    }
+    return true;
+  }
+  if ((ctrl && (sym == SDLK_F11 || sym == SDLK_F12)) || sym == SDLK_VOLUMEDOWN || sym == SDLK_VOLUMEUP) {
+    bool up = sym == SDLK_F12 || sym == SDLK_VOLUMEUP;
+    volume_ = std::clamp(volume_ + (up ? 10 : -10), 0, 100);
+    muted_ = false;
+    ApplyVolume();
+    Notice("volume " + std::to_string(volume_) + "%");
+    return true;
+  }
+  if (sym == SDLK_F12) {
+    if (repeat) return true;
+    std::string name = NextCaptureName("XDG_PICTURES_DIR", "png");
+    try {
+      Screenshot(machine, name);
+      std::fprintf(stderr, "%s: saved %s\n", name_.c_str(), name.c_str());
+      Notice("saved " + std::filesystem::path(name).filename().string());
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "%s: %s\n", name_.c_str(), e.what());
+      Notice("screenshot failed");
+    }
+    return true;
+  }
+  if (ctrl && sym == SDLK_F8) {
+    if (!repeat) {
+      muted_ = !muted_;
+      ApplyVolume();
+      Notice(muted_ ? "muted" : "sound on");
+    }
+    return true;
+  }
+  if (ctrl && sym == SDLK_F6) {
+    if (!repeat) ToggleWav();
+    return true;
+  }
+  if (ctrl && sym == SDLK_F10) {
+    if (!repeat && relative_mouse_) ReleaseMouse(!mouse_released_);
+    return true;
+  }
+  if (sym == SDLK_PAUSE) {
+    if (!repeat) {
+      paused_ = !paused_;
+      ApplyVolume();
+      Notice(paused_ ? "paused (Pause goes on)" : "");
+    }
+    return true;
+  }
+  return false;
+}
+
+void SdlHost::SaveWindowSettings() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(video_->window(), &w, &h);
+  bool full = (SDL_GetWindowFlags(video_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  std::vector<std::pair<std::string, std::string>> settings = {{"fullscreen", full ? "true" : "false"}};
+  if (!full && w > 0 && h > 0) settings.push_back({"window", std::to_string(w) + "x" + std::to_string(h)});
+  if (!UpdateConfig(config_path_, settings))
+    std::fprintf(stderr, "%s: cannot write %s\n", name_.c_str(), config_path_.c_str());
 }
 
 std::unique_ptr<platform::Host> CreateSdlHost(platform::Machine& machine, const HostSetup& setup) {

@@ -6,14 +6,26 @@
 // run up to what the Pacer allows, sleeping in SDL_WaitEventTimeout while it may not: an
 // audio callback or an input event wakes it. Closing the window throws QuitRequested.
 // A scripted run (--script) takes its keys and mouse from the script alone, so that it shows
-// what the headless run of the same script shows; the window's own keys (Alt+Enter, F12, Ctrl+F4)
-// and closing it still work.
+// what the headless run of the same script shows; the window's own keys and closing it still
+// work.
+//
+// The host's own keys, never seen by the program, each with a short notice in the title bar:
+// Alt+Enter fullscreen, Ctrl+F4 the next disk into a floppy drive with several (the title
+// bar keeps saying which), F12 screenshot (an 8-bit paletted PNG in $XDG_PICTURES_DIR, else the
+// working folder, never inside a mounted drive), Ctrl+F6 WAV recording on and off, Ctrl+F8
+// mute, Ctrl+F11 and Ctrl+F12 (or the volume keys) volume down and up, Pause (virtual time
+// stands, the picture stays); with a relative mouse, Ctrl+F10 or the middle button let the
+// pointer go, a click in the window takes it again.
+//
+// Idle, the host sleeps until something is due: input, the sound ring below half its
+// latency (the audio callback wakes it then, and only then), or the next frame.
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +58,12 @@ class SdlHost : public platform::Host {
 
   // Frames sent to the window so far (only when the screen changed, at most one a retrace).
   uint64_t frames_presented() const { return frames_presented_; }
+  // Rows of the last frame sent that differed from the one before.
+  std::pair<int, int> last_rows_uploaded() const { return last_rows_; }
+  // The title bar's text now (with a notice while one shows).
+  std::string title() const;
+  bool paused() const { return paused_; }
+  int volume() const { return muted_ ? 0 : volume_; }
 
  private:
   struct SdlLibrary {  // SDL_Init / SDL_Quit
@@ -55,7 +73,8 @@ class SdlHost : public platform::Host {
 
   uint64_t WallNs() const;
   uint64_t Target(platform::Machine& machine);
-  // Handles the waiting events; with `timeout_ms` > 0 first waits up to that long for one.
+  // Handles the waiting events; with `timeout_ms` > 0 first waits up to that long for one,
+  // with 0 pumps the window system's events, with -1 only takes what is queued.
   void Pump(platform::Machine& machine, int timeout_ms);
   void Handle(platform::Machine& machine, const SDL_Event& event);
   void Key(platform::Machine& machine, const SDL_KeyboardEvent& key);
@@ -75,12 +94,36 @@ class SdlHost : public platform::Host {
   std::pair<int, int> Render(platform::Machine& machine);
   void FeedAudio(platform::Machine& machine);
   void ThrowIfQuit();
-  std::string NextScreenshotName() const;
+  // A free name PREFIX-NNNN.EXT in the folder for captures (see above).
+  std::string NextCaptureName(const char* xdg_dir, const char* ext) const;
+  bool HostKey(platform::Machine& machine, SDL_Keycode sym, Uint16 mod, bool repeat);
+  void Notice(const std::string& text);
+  void ApplyVolume();
+  void ToggleWav();
+  void ReleaseMouse(bool released);
+  // How long to sleep when the sound card sets the pace: until its ring's low water.
+  int SleepMs();
+  void SaveWindowSettings();
 
   platform::Machine& machine_;
   std::string name_;
   std::string title_;  // the window's title; the disk in a floppy drive is added to it
+  std::string disk_;   // \"drive A: disk 2 of 3\" once Ctrl+F4 changed one
   bool relative_mouse_;
+  bool mouse_released_ = false;
+  int sensitivity_ = 100;
+  int mickey_rest_x_ = 0, mickey_rest_y_ = 0;  // hundredths of a mickey carried over
+  int volume_ = 100;
+  bool muted_ = false;
+  bool paused_ = false;
+  bool save_config_ = false;
+  std::string config_path_;
+  std::vector<std::filesystem::path> drive_folders_;  // captures never go in these
+  std::string notice_;
+  uint64_t notice_until_ = 0;  // wall time
+  uint64_t last_pump_ = ~0ull;   // wall time of the last event pump
+  std::vector<uint8_t> levels_;  // the audio taken at a wait point (its storage is kept)
+  bool own_wav_ = false;         // wav_ was started with Ctrl+F6
   SdlLibrary sdl_;
   std::unique_ptr<SdlVideo> video_;
   std::unique_ptr<SdlAudio> audio_;
@@ -88,9 +131,13 @@ class SdlHost : public platform::Host {
   std::optional<ScriptPlayer> player_;
   Pacer pacer_;
   Uint32 wake_event_ = 0;
+  int x11_fd_ = -1, wake_fd_ = -1;  // see Pump
+  bool x_touched_ = true;           // X calls since the last pump
   std::chrono::steady_clock::time_point wall_start_;
 
   std::vector<uint32_t> frame_;
+  std::vector<uint32_t> shown_pixels_;  // what the window's texture holds
+  std::pair<int, int> last_rows_{0, 0};
   std::vector<uint32_t> palette_;
   uint64_t shown_frame_ = ~0ull;  // retrace number of the last present
   uint64_t shown_generation_ = ~0ull;

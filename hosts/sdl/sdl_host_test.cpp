@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 
@@ -138,6 +140,45 @@ TEST_F(SdlHostTest, APressAndReleaseArrivingTogetherReachTheProgramInTwoPolls) {
   EXPECT_EQ(machine_.mouse().x(), 0);
 }
 
+TEST_F(SdlHostTest, TheHostsKeysMuteSetTheVolumePauseAndNeverReachTheProgram) {
+  auto press = [](SDL_Keycode sym, Uint16 mod) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  };
+  press(SDLK_F8, KMOD_LCTRL);
+  Poll();
+  EXPECT_EQ(host_->volume(), 0);
+  EXPECT_EQ(host_->title(), "test - muted");
+  press(SDLK_F8, KMOD_LCTRL);
+  press(SDLK_F11, KMOD_RCTRL);
+  press(SDLK_F11, KMOD_RCTRL);
+  Poll();
+  EXPECT_EQ(host_->volume(), 80);
+  EXPECT_EQ(host_->title(), "test - volume 80%");
+  press(SDLK_F12, KMOD_LCTRL);  // with Ctrl: louder, no screenshot
+  Poll();
+  EXPECT_EQ(host_->volume(), 90);
+  // Pause: the poll does not return until Pause comes again, and virtual time stood still.
+  uint64_t at = platform::HostIo(machine_).now_ns();
+  press(SDLK_PAUSE, 0);
+  std::string title_while_paused;
+  std::thread resume([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    press(SDLK_PAUSE, 0);
+  });
+  auto start = std::chrono::steady_clock::now();
+  Poll();
+  auto waited = std::chrono::steady_clock::now() - start;
+  resume.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(250));
+  EXPECT_FALSE(host_->paused());
+  EXPECT_LT(platform::HostIo(machine_).now_ns() - at, 30'000'000u);
+  EXPECT_TRUE(scans_.empty());
+}
+
 TEST_F(SdlHostTest, ClosingTheWindowRequestsQuitOnce) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
@@ -161,7 +202,8 @@ TEST_F(SdlHostTest, F12SavesNumberedScreenshotsInTheWorkingFolder) {
   Poll();
   std::string err = testing::internal::GetCapturedStderr();
   std::filesystem::current_path(old);
-  EXPECT_EQ(err, "klt-test: saved klt-test-0001.png\nklt-test: saved klt-test-0002.png\n");
+  EXPECT_EQ(err, "klt-test: saved " + (dir / "klt-test-0001.png").string() + "\nklt-test: saved " +
+                     (dir / "klt-test-0002.png").string() + "\n");
   RgbImage shot = ReadPngRgb((dir / "klt-test-0002.png").string());
   EXPECT_EQ(shot.width, 720);  // text mode: the 9x16 cells
   EXPECT_EQ(shot.height, 400);

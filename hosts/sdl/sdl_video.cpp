@@ -35,9 +35,14 @@ SdlVideo::SdlVideo(const std::string& title, const WindowSettings& settings)
     : scaler_(settings.scaler), integer_scaling_(settings.integer_scaling) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  int scale = WindowScale(settings);
+  int width = settings.width, height = settings.height;
+  if (width <= 0 || height <= 0) {
+    int scale = WindowScale(settings);
+    width = kScreenWidth * scale;
+    height = kScreenHeight * scale;
+  }
   window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 kScreenWidth * scale, kScreenHeight * scale, flags));
+                                 width, height, flags));
   if (!window_)
     throw std::runtime_error(std::string("cannot open a window (") + SDL_GetError() + ")");
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));

@@ -18,6 +18,7 @@ struct WindowSettings {
   // Window size in 800x600 steps; 0 = the largest that fits the screen's usable area. A
   // factor that does not fit is lowered to one that does, with a note on stderr.
   int scale = 0;
+  int width = 0, height = 0;  // the window's size in pixels, over `scale` when given
   ScalerKind scaler = ScalerKind::Sharp;
   bool integer_scaling = false;
   bool fullscreen = false;

@@ -34,6 +34,11 @@ void AudioSink::AppendInStep(std::span<const uint8_t> samples, uint64_t end) {
   next_clock_ = end + kSampleClocks;
 }
 
+void AudioSink::TakeInto(std::vector<uint8_t>& out) {
+  out.clear();
+  out.swap(pending_);
+}
+
 uint64_t AudioSink::NextEventNs() const { return PitClocksToNs(next_clock_); }
 
 void AudioSink::RunEvent(uint64_t) {

@@ -30,6 +30,9 @@ class AudioSink : public TimedDevice {
 
   // Levels produced since the last Take (the host's audio path or the WAV writer drains it).
   std::vector<uint8_t> Take();
+  // The same into `out` (cleared first), handing the sink `out`'s storage in exchange: a host
+  // that calls this at every wait point allocates nothing once both have grown.
+  void TakeInto(std::vector<uint8_t>& out);
   size_t pending() const { return pending_.size(); }
   // Keeps every level ever produced (for --wav and tests); off by default.
   void Record(bool on) { recording_ = on; }

@@ -33,7 +33,7 @@ fi
 # The X and D-Bus client libraries leave allocations behind at exit; in a sanitizer build
 # the leak check is for our code, which the headless run and the unit tests cover.
 out=$(cd "$dir/sdl" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-      SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 \
+      SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 XDG_PICTURES_DIR="$dir/pictures" \
       xvfb-run -a -s "-screen 0 1024x768x24" "$testscreen" --host sdl --script ../tour.script 2>&1)
 code=$?
 if [ "$code" = 64 ] && echo "$out" | grep -q "built without SDL2"; then
@@ -51,12 +51,13 @@ for shot in shot.png shot2.png; do
   fi
 done
 # A real F12 press, sent through the X server while the program waits, saves the window's
-# screenshot under the host's own name; it equals the headless screenshot of the same moment.
+# screenshot under the host's own name in the pictures folder (never in the program's drive
+# C:, here the working folder); it equals the headless screenshot of the same moment.
 if ! command -v xdotool >/dev/null 2>&1; then
   echo "SDL and headless screenshots are the same (F12 press skipped: xdotool is not installed)"
   exit 0
 fi
-mkdir "$dir/f12"
+mkdir "$dir/f12" "$dir/pictures"
 cat >"$dir/f12.script" <<'SCRIPT'
 wait 300
 move 736 81
@@ -73,14 +74,14 @@ xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window" key F12
 wait "$pid"
 PRESS
 out=$(cd "$dir/f12" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-      SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 \
+      SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 XDG_PICTURES_DIR="$dir/pictures" \
       xvfb-run -a -s "-screen 0 1024x768x24" sh ./press.sh "$testscreen" klt-testscreen 2>&1)
 code=$?
-if [ "$code" != 0 ] || [ ! -f "$dir/f12/klt-testscreen-0001.png" ]; then
-  echo "F12 run ended with $code and no klt-testscreen-0001.png: $out"
+if [ "$code" != 0 ] || [ ! -f "$dir/pictures/klt-testscreen-0001.png" ] || [ -e "$dir/f12/klt-testscreen-0001.png" ]; then
+  echo "F12 run ended with $code and no pictures/klt-testscreen-0001.png: $out"
   exit 1
 fi
-if ! "$png_same" "$dir/headless/shot.png" "$dir/f12/klt-testscreen-0001.png"; then
+if ! "$png_same" "$dir/headless/shot.png" "$dir/pictures/klt-testscreen-0001.png"; then
   echo "the F12 screenshot differs from the headless one"
   exit 1
 fi
