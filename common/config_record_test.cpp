@@ -52,7 +52,7 @@ TEST(ConfigRecord, DevicePortsFollowTheSoundMenu) {
                {sound_device::kSoundBlaster, 0x22C}};
   for (const Case& c : cases) EXPECT_EQ(DevicePorts[c.device], c.port) << int(c.device);
   ConfigRecord r;
-  for (uint8_t d : {0, 2, 5, 255}) {
+  for (uint8_t d : std::initializer_list<uint8_t>{0, 2, 5, 255}) {
     r.soundDevice = d;
     EXPECT_FALSE(r.SoundOff()) << int(d);
   }

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static constexpr uint8_t kScale[] = {1, 0, 2, 3, 4};
   static constexpr uint8_t kMode[] = {255, 0, 1, 3};
   try {
-    for (int pass = 0; pass < 2; ++pass) {
+    for (size_t pass = 0; pass < 2; ++pass) {
       const uint8_t p = parts.Param(1 + pass * 6);
       uint16_t result = 0;
       loader.LoadPcx(result, common::CountedString<255>("PIC.PCX"), kX[p % 5], kY[(p / 5) % 5],

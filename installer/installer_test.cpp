@@ -389,8 +389,8 @@ TEST_F(InstallFromDisksTest, AFullInstallationAsksForTheSecondDisk) {
   EXPECT_EQ(dos().stdout_text(), "Type KLT to start !\r\n");
   EXPECT_EQ(dos().GetCurrentDir(), "C:\\KLT");
   fs::path klt = c_ / "KLT";
-  auto read = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
+  auto read = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   };
   EXPECT_EQ(read(klt / "SETUP.EXE"), disk1_.Read("INSTALL.EXE"));

@@ -51,7 +51,7 @@ TEST(LevelResampler, ATonePassesAtTheDeviceRateWithItsFrequencyAndVolume) {
   const double rate = platform::AudioSink::kRateHz;
   std::vector<uint8_t> levels(static_cast<size_t>(rate));
   for (size_t i = 0; i < levels.size(); ++i)
-    levels[i] = std::fmod(i * 500.0 / rate, 1.0) < 0.5 ? 192 : 64;
+    levels[i] = std::fmod(double(i) * 500.0 / rate, 1.0) < 0.5 ? 192 : 64;
   auto render = [&](int volume) {
     LevelRing ring(1 << 16);
     ring.Push(levels);

@@ -24,7 +24,7 @@ TEST(Cp437, MapsTheGlyphsTheScreensUse) {
 TEST(Cp437, EveryByteHasItsOwnGlyphButTheTwoBlanks) {
   std::set<char32_t> seen(kCp437.begin(), kCp437.end());
   EXPECT_EQ(seen.size(), 255u);  // 00h and 20h both draw a space
-  for (int b = 0x20; b < 0x7F; ++b) EXPECT_EQ(kCp437[b], char32_t(b));
+  for (size_t b = 0x20; b < 0x7F; ++b) EXPECT_EQ(kCp437[b], char32_t(b));
 }
 
 TEST(AppendUtf8, EncodesEveryLength) {

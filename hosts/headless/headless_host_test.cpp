@@ -179,7 +179,7 @@ TEST(HeadlessHost, RecordsTheSoundOutputAsWav) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
   ASSERT_GE(b.size(), 44u);
-  uint32_t data = b[40] | b[41] << 8 | b[42] << 16 | uint32_t(b[43]) << 24;
+  uint32_t data = uint32_t(b[40]) | uint32_t(b[41]) << 8 | uint32_t(b[42]) << 16 | uint32_t(b[43]) << 24;
   EXPECT_NEAR(double(data), platform::AudioSink::kRateHz, 1.0);  // one second of levels
 }
 

@@ -111,7 +111,7 @@ void InstallCrash(int sig) {
   struct sigaction sa{};
   sa.sa_sigaction = OnCrash;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
+  sa.sa_flags = static_cast<int>(SA_SIGINFO | SA_RESETHAND);
   sigaction(sig, &sa, &g_state.previous[sig]);
 }
 

@@ -122,7 +122,7 @@ uint8_t VideoBios::mode() const { return machine_.memory().Read8(kMode); }
 void VideoBios::GetMode(Registers& regs) {
   const Memory& m = machine_.memory();
   uint8_t mode = m.Read8(kMode);
-  if (IsEgaOrVga()) mode |= m.Read8(kInfo) & 0x80;
+  if (IsEgaOrVga()) mode = uint8_t(mode | (m.Read8(kInfo) & 0x80));
   regs.set_al(mode);
   regs.set_ah(uint8_t(m.Read16(kColumns)));
   regs.set_bh(m.Read8(kActivePage));

@@ -286,7 +286,7 @@ TEST(VideoBios, CursorServicesKeepPositionAndShapePerPage) {
 
 TEST(VideoBios, UnknownFunctionsReturnTheRegistersUnchanged) {
   Machine m;
-  for (uint16_t ax : {0x2000, 0x1D00, 0x4500, 0xFF00}) {
+  for (uint16_t ax : std::initializer_list<uint16_t>{0x2000, 0x1D00, 0x4500, 0xFF00}) {
     Registers r = Int10(m, ax, 0x1234, 0x5678, 0x9ABC);
     EXPECT_EQ(r.ax, ax);
     EXPECT_EQ(r.bx, 0x1234);

@@ -97,7 +97,7 @@ TEST(VesaBios, ModeInformationOfEveryListedMode) {
 }
 
 TEST(VesaBios, GranularityIsReportedAsTheProfileSaysEvenZero) {
-  for (uint8_t kb : {64, 16, 4, 1, 0}) {
+  for (uint8_t kb : std::initializer_list<uint8_t>{64, 16, 4, 1, 0}) {
     MachineProfile p;
     p.vesa_granularity_kb = kb;
     Machine m(p);

@@ -58,7 +58,7 @@ void Pit::Counter2Changing() {
 
 void Pit::Load(int n, uint32_t count) {
   if (n == 2) Counter2Changing();
-  Counter& c = counters_[n];
+  Counter& c = counters_[size_t(n)];
   c.reload = count == 0 ? 65536 : count;
   c.counting = true;
   uint64_t now = NowClock();
@@ -112,7 +112,7 @@ void Pit::SetGate2(bool high) {
 }
 
 uint16_t Pit::CurrentCount(int n, uint64_t clock) const {
-  const Counter& c = counters_[n];
+  const Counter& c = counters_[size_t(n)];
   if (!c.counting) return uint16_t(c.reload);
   uint64_t e = Elapsed(c, clock);
   switch (c.mode) {
@@ -126,7 +126,7 @@ uint16_t Pit::CurrentCount(int n, uint64_t clock) const {
 }
 
 bool Pit::Output(int n, uint64_t clock) const {
-  const Counter& c = counters_[n];
+  const Counter& c = counters_[size_t(n)];
   if (!c.counting) return c.mode != 0;
   uint64_t e = Elapsed(c, clock);
   uint64_t r = c.reload;
@@ -165,7 +165,7 @@ uint64_t Pit::HighBefore(const Counter& c, uint64_t e) const {
 
 uint64_t Pit::HighClocks(int n, uint64_t from, uint64_t to) const {
   if (to <= from) return 0;
-  const Counter& c = counters_[n];
+  const Counter& c = counters_[size_t(n)];
   if (!c.counting || !c.running) return Output(n, from) ? to - from : 0;
   uint64_t e0 = Elapsed(c, from);
   return HighBefore(c, e0 + (to - from)) - HighBefore(c, e0);
@@ -193,7 +193,7 @@ void Pit::PortWrite(uint16_t port, uint8_t value) {
   if (port == 0x43) {
     int n = value >> 6;
     if (n == 3) return;  // read-back (8254 only)
-    Counter& c = counters_[n];
+    Counter& c = counters_[size_t(n)];
     uint8_t access = (value >> 4) & 3;
     if (access == 0) {
       if (!c.latched) {  // a second latch before the first is read is ignored
@@ -217,7 +217,7 @@ void Pit::PortWrite(uint16_t port, uint8_t value) {
     return;
   }
   int n = port - 0x40;
-  Counter& c = counters_[n];
+  Counter& c = counters_[size_t(n)];
   if (c.access == 1) {
     Load(n, value);
   } else if (c.access == 2) {

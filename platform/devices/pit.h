@@ -53,7 +53,7 @@ class Pit : public PortDevice, public TimedDevice {
   // `now_ns` tells the current virtual time.
   Pit(PortBus& bus, Pic& pic, std::function<uint64_t()> now_ns);
 
-  const Counter& counter(int n) const { return counters_[n]; }
+  const Counter& counter(int n) const { return counters_[size_t(n)]; }
   // Output pin of counter n during PIT clock `clock` (at or after the last change).
   bool Output(int n, uint64_t clock) const;
   // Clocks of [from, to) during which counter n's output is high (no change in between).

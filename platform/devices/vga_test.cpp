@@ -20,7 +20,7 @@ MachineProfile WithGranularity(uint8_t kb) {
 
 // Both windows to `position` through VESA 4F05h, as the reader's SetBank does.
 void SetBothWindows(Machine& m, uint16_t position) {
-  for (uint16_t window : {0, 1}) {
+  for (uint16_t window : std::initializer_list<uint16_t>{0, 1}) {
     Registers r;
     r.ax = 0x4F05;
     r.bx = window;

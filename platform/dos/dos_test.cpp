@@ -159,7 +159,7 @@ TEST_F(PathTest, HostObjectsThatAreNoFileOrFolderAreNotFound) {
   dos();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    for (uint8_t mode : {0, 2}) {
+    for (uint8_t mode : std::initializer_list<uint8_t>{0, 2}) {
       dos().file_mode = mode;
       EXPECT_EQ(unblocked([&] {
                   DosFile f;

@@ -12,23 +12,23 @@ struct Registers {
   bool carry = false;
   bool zero = false;  // ZF as services report it (int 16h 01h: clear = a key is waiting)
 
-  uint8_t al() const { return ax & 0xFF; }
-  uint8_t ah() const { return ax >> 8; }
-  uint8_t bl() const { return bx & 0xFF; }
-  uint8_t bh() const { return bx >> 8; }
-  uint8_t cl() const { return cx & 0xFF; }
-  uint8_t ch() const { return cx >> 8; }
-  uint8_t dl() const { return dx & 0xFF; }
-  uint8_t dh() const { return dx >> 8; }
+  uint8_t al() const { return uint8_t(ax & 0xFF); }
+  uint8_t ah() const { return uint8_t(ax >> 8); }
+  uint8_t bl() const { return uint8_t(bx & 0xFF); }
+  uint8_t bh() const { return uint8_t(bx >> 8); }
+  uint8_t cl() const { return uint8_t(cx & 0xFF); }
+  uint8_t ch() const { return uint8_t(cx >> 8); }
+  uint8_t dl() const { return uint8_t(dx & 0xFF); }
+  uint8_t dh() const { return uint8_t(dx >> 8); }
 
   void set_al(uint8_t v) { ax = (ax & 0xFF00) | v; }
-  void set_ah(uint8_t v) { ax = (ax & 0x00FF) | (uint16_t(v) << 8); }
+  void set_ah(uint8_t v) { ax = uint16_t((ax & 0x00FF) | (v << 8)); }
   void set_bl(uint8_t v) { bx = (bx & 0xFF00) | v; }
-  void set_bh(uint8_t v) { bx = (bx & 0x00FF) | (uint16_t(v) << 8); }
+  void set_bh(uint8_t v) { bx = uint16_t((bx & 0x00FF) | (v << 8)); }
   void set_cl(uint8_t v) { cx = (cx & 0xFF00) | v; }
-  void set_ch(uint8_t v) { cx = (cx & 0x00FF) | (uint16_t(v) << 8); }
+  void set_ch(uint8_t v) { cx = uint16_t((cx & 0x00FF) | (v << 8)); }
   void set_dl(uint8_t v) { dx = (dx & 0xFF00) | v; }
-  void set_dh(uint8_t v) { dx = (dx & 0x00FF) | (uint16_t(v) << 8); }
+  void set_dh(uint8_t v) { dx = uint16_t((dx & 0x00FF) | (v << 8)); }
 };
 
 }  // namespace platform

@@ -383,13 +383,13 @@ TEST(ShowPagePicture, SavesTheRectangleAndPaletteAndHidePagePutsBothBack) {
   for (int i = 0; i < 256; ++i) {
     SCOPED_TRACE(i);
     for (int k = 0; k < 3; ++k) {
-      uint8_t expected = dac[i * 3 + k];
+      uint8_t expected = dac[size_t(i * 3 + k)];
       if (i <= 20) expected = 0;  // darkened while the picture shows
       if (i >= 125 && i <= 250) {
         const int p = i - 125, v[3] = {(p * 4) % 256, 255 - p, (p * 8) % 256};
         expected = uint8_t(v[k] / 4);
       }
-      EXPECT_EQ(scene.Dac()[i * 3 + k], expected);
+      EXPECT_EQ(scene.Dac()[size_t(i * 3 + k)], expected);
     }
   }
 
@@ -453,7 +453,7 @@ TEST(ShowPagePicture, APictureThatCannotBeOpenedStillSavesAndRestores) {
     const Bytes before = scene.Screen();
     ShowPage(scene.display, scene.pcx, scene.article);
     EXPECT_TRUE(scene.article.pictureShown);
-    for (int i = 0; i < 21 * 3; ++i) EXPECT_EQ(scene.Dac()[i], 0) << i;
+    for (size_t i = 0; i < 21 * 3; ++i) EXPECT_EQ(scene.Dac()[i], 0) << i;
     EXPECT_EQ(scene.Dac()[21 * 3], dac[21 * 3]);
     HidePage(scene.display, scene.article);
     EXPECT_EQ(scene.Dac(), dac);

@@ -182,7 +182,7 @@ TEST(DrawMenuTitle, ClearsTheBandToX600AndCentresTheTitle) {
   // x0 = (500 - 165) / 2 + 100 = 267.5, rounded to 268; the first glyph stands at 268 + W.
   for (uint16_t x = 100; x < 600; ++x) {
     const bool ink =
-        x >= 279 && x < 279 + 165 && (x - 279) % 11 != 10 && desc.title[(x - 279) / 11] != ' ';
+        x >= 279 && x < 279 + 165 && (x - 279) % 11 != 10 && desc.title[size_t((x - 279) / 11)] != ' ';
     EXPECT_EQ(scene.Pixel(x, 15), ink ? 23 : 0) << x;
     EXPECT_EQ(scene.Pixel(x, 46), ink ? 23 : 0) << x;
   }

@@ -182,7 +182,7 @@ TEST(ReadingWalk, TheMenuComesBackAsItWasAfterEveryPageOfAnArticle) {
         const uint8_t grey = uint8_t((i - 125) / 4);
         const bool dark = i <= 20, picture = i >= 125 && i <= 250;
         for (int k = 0; k < 3; ++k)
-          EXPECT_EQ(scene.Dac()[i * 3 + k], dark ? 0 : picture ? grey : dac[i * 3 + k]) << i;
+          EXPECT_EQ(scene.Dac()[size_t(i * 3 + k)], dark ? 0 : picture ? grey : dac[size_t(i * 3 + k)]) << i;
       }
     } else {
       EXPECT_FALSE(doc.pictureShown);

@@ -49,8 +49,8 @@ TEST_P(BankSwitch, BankThreeIsMappedAtThreeTimesTheFactor) {
 
 INSTANTIATE_TEST_SUITE_P(Granularity, BankSwitch,
                          ::testing::Values(BankCase{64, 1}, BankCase{4, 16}, BankCase{1, 64}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.granularity_kb) + "KB";
+                         [](const auto& test) {
+                           return std::to_string(test.param.granularity_kb) + "KB";
                          });
 
 TEST(Display, PixelsBeyondTheVisibleScreenLieInVideoMemoryBelowIt) {
@@ -81,7 +81,7 @@ TEST(Display, AddAndSubtractWrapModulo256) {
 }
 
 TEST(Display, FillRectCrossesABankBoundaryInsideARow) {
-  for (uint8_t kb : {64, 4, 1}) {
+  for (uint8_t kb : std::initializer_list<uint8_t>{64, 4, 1}) {
     Screen s(kb);
     s.FillVram(9);
     s.display.FillRect(730, 80, 742, 83, 5);  // row 81 crosses offset 10000h at x = 736

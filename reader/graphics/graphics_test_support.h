@@ -124,7 +124,7 @@ inline std::vector<uint8_t> EncodeLiterals(const std::vector<uint8_t>& pixels) {
 // A palette whose entry i is (i, 255 - i, i / 2) in 8 bits.
 inline std::array<uint8_t, 768> RampPalette() {
   std::array<uint8_t, 768> p{};
-  for (int i = 0; i < 256; ++i) {
+  for (size_t i = 0; i < 256; ++i) {
     p[3 * i] = uint8_t(i);
     p[3 * i + 1] = uint8_t(255 - i);
     p[3 * i + 2] = uint8_t(i / 2);

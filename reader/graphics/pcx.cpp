@@ -264,7 +264,7 @@ void PcxLoader::LoadPcx(uint16_t& result, const common::CountedString<255>& name
     // Slots wrap at 256, as the pixel colours do.
     for (int i = firstColour; i <= lastColour; ++i) {
       const size_t slot = 3u * uint8_t(i + colourOffset);
-      for (int c = 0; c < 3; ++c) display_.TargetPalette[slot + c] = palette[3u * i + c] / 4;
+      for (size_t c = 0; c < 3; ++c) display_.TargetPalette[slot + c] = uint8_t(palette[3 * size_t(i) + c] / 4);
     }
 
     source.Seek(kHeaderBytes);

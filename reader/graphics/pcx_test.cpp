@@ -130,7 +130,7 @@ TEST(LoadPcx, TheWindowNeedNotStartAtZero) {
 }
 
 TEST(LoadPcx, ScaleTwoDrawsSquaresAndAdvancesRowsByTwo) {
-  for (uint8_t scale : {2, 3}) {
+  for (uint8_t scale : std::initializer_list<uint8_t>{2, 3}) {
     PcxFixture f;
     PcxFixture::Args a;
     a.x = 10;
@@ -207,9 +207,9 @@ TEST(LoadPcx, PaletteModes) {
     ASSERT_EQ(f.LoadFile(MakePcx(0, 0, 0, 0, {1}, RampPalette()), a), 0);
     const reader::Palette& target = f.screen.display.TargetPalette;
     for (int i = 0; i < 256; ++i) {
-      ASSERT_EQ(target[3 * i], i / 4) << int(c.mode);
-      ASSERT_EQ(target[3 * i + 1], (255 - i) / 4) << int(c.mode);
-      ASSERT_EQ(target[3 * i + 2], i / 8) << int(c.mode);
+      ASSERT_EQ(target[size_t(3 * i)], i / 4) << int(c.mode);
+      ASSERT_EQ(target[size_t(3 * i + 1)], (255 - i) / 4) << int(c.mode);
+      ASSERT_EQ(target[size_t(3 * i + 2)], i / 8) << int(c.mode);
     }
     const reader::Palette expected_working = c.working_set ? target : Filled(1);
     EXPECT_EQ(f.screen.display.WorkingPalette, expected_working) << int(c.mode);
@@ -256,10 +256,10 @@ TEST(LoadPcx, ColoursTakenAndOffsetIntoTheTargetPalette) {
         if (s % 256 == slot) entry = s - c.offset;
       const reader::Palette& t = f.screen.display.TargetPalette;
       if (entry < 0) {
-        ASSERT_EQ(t[3 * slot], 0x2A) << c.what << " slot " << slot;
+        ASSERT_EQ(t[size_t(3 * slot)], 0x2A) << c.what << " slot " << slot;
       } else {
-        ASSERT_EQ(t[3 * slot], entry / 4) << c.what << " slot " << slot;
-        ASSERT_EQ(t[3 * slot + 1], (255 - entry) / 4) << c.what << " slot " << slot;
+        ASSERT_EQ(t[size_t(3 * slot)], entry / 4) << c.what << " slot " << slot;
+        ASSERT_EQ(t[size_t(3 * slot + 1)], (255 - entry) / 4) << c.what << " slot " << slot;
       }
     }
     EXPECT_EQ(f.screen.Vram(0, 0), uint8_t(100 + c.offset)) << c.what;  // colours wrap too

@@ -14,7 +14,7 @@ bool ReadLibrary(const std::vector<uint8_t>& file, std::vector<LibraryEntry>& en
     error = "shorter than the six-byte library header";
     return false;
   }
-  unsigned lastPage = file[2] | file[3] << 8, pages = file[4] | file[5] << 8;
+  unsigned lastPage = unsigned(file[2] | file[3] << 8), pages = unsigned(file[4] | file[5] << 8);
   size_t lead = uint16_t((pages - 1) * 512 + lastPage);
   if (file.size() < lead + 23 || file[lead] != common::kLibrarySignature.size() ||
       !std::equal(common::kLibrarySignature.begin(), common::kLibrarySignature.end(), file.begin() + long(lead) + 1)) {

@@ -66,14 +66,14 @@ TEST(Score, CompilesToTheModuleLayout) {
   EXPECT_EQ(Cell(m, 2, 63, 0, 3), 1);
   EXPECT_EQ(Cell(m, 1, 63, 0, 2), 0x00);
   // Instrument 1's header: a square of 32-byte cycles, 4 of decay, 1 lead-in and a loop of 2.
-  unsigned words = m[20 + 22] << 8 | m[20 + 23];
+  unsigned words = unsigned(m[20 + 22] << 8 | m[20 + 23]);
   EXPECT_EQ(words * 2, 32u * 7);
   EXPECT_EQ(m[20 + 25], 40);
   EXPECT_EQ((m[20 + 26] << 8 | m[20 + 27]) * 2, 32 * 5);
   EXPECT_EQ((m[20 + 28] << 8 | m[20 + 29]) * 2, 32 * 2);
   EXPECT_EQ(m[20 + 30 + 22] << 8 | m[20 + 30 + 23], 0);  // instrument 2 is empty
   EXPECT_EQ(m[20 + 60 + 29], 1);                        // kick: no loop
-  EXPECT_EQ(m.size(), 1084 + 3 * 1024 + words * 2 + (m[80 + 22] << 8 | m[80 + 23]) * 2u);
+  EXPECT_EQ(m.size(), 1084 + 3 * 1024 + words * 2 + unsigned(m[80 + 22] << 8 | m[80 + 23]) * 2u);
   EXPECT_TRUE(CheckModule(m, {}).findings.empty());
   EXPECT_EQ(Compile(kScore), m);  // deterministic
 }
