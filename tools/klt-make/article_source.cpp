@@ -304,9 +304,9 @@ ArticleDocument ParseArticleSource(std::string_view text, const std::string& fil
   int indent = 0;
   auto flush = [&]() {
     if (paragraph.empty()) return;
-    std::string text = std::move(paragraph);
+    std::string words = std::move(paragraph);
     paragraph.clear();
-    b.Paragraph(Units(text, paragraphWhere), indent, false, paragraphWhere);
+    b.Paragraph(Units(words, paragraphWhere), indent, false, paragraphWhere);
   };
   ErrorList errors;
   while (lines.Next(line, number) && !errors.Full()) errors.Line([&] {
