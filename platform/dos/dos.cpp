@@ -115,7 +115,8 @@ struct Dos::Impl {
   Machine& machine;
   Drives drives;
   HeapArena heap;
-  std::vector<std::string> words;
+  std::string tail;                // the command tail
+  std::vector<std::string> words;  // its words
   std::string out;
   uint32_t data_used = 0;  // bytes of the data segment taken
 
@@ -341,13 +342,26 @@ void Dos::Halt(int code) { throw ProcessExit{code, ""}; }
 
 void Dos::RunError(int code) { throw ProcessExit{code, "Runtime error " + std::to_string(code)}; }
 
-void Dos::SetCommandLine(std::vector<std::string> words) { impl_->words = std::move(words); }
+void Dos::SetCommandLine(const std::vector<std::string>& host_args) {
+  std::string tail;
+  for (const std::string& arg : host_args) tail += " " + arg;
+  if (tail.size() > kMaxCommandTail) tail.resize(kMaxCommandTail);
+  impl_->tail = tail;
+  impl_->words.clear();
+  for (size_t i = 0; i < tail.size();) {
+    while (i < tail.size() && uint8_t(tail[i]) <= ' ') ++i;
+    const size_t start = i;
+    while (i < tail.size() && uint8_t(tail[i]) > ' ') ++i;
+    if (i > start) impl_->words.push_back(tail.substr(start, i - start));
+  }
+}
+const std::string& Dos::CommandTail() const { return impl_->tail; }
 
 void Dos::BeginProgram(std::vector<std::string> words) {
   impl_->heap = HeapArena(impl_->heap.size());
   impl_->data_used = 0;
   file_mode = 2;
-  impl_->words = std::move(words);
+  SetCommandLine(words);
 }
 int Dos::ParamCount() const { return int(impl_->words.size()); }
 std::string Dos::ParamStr(int index) const {

@@ -121,9 +121,16 @@ class Dos {
   // --- Process.
   [[noreturn]] void Halt(int code);
   [[noreturn]] void RunError(int code);  // report "Runtime error N"
-  void SetCommandLine(std::vector<std::string> words);
+  // The command tail a program gets, as DOS keeps it: one line of at most 127 characters.
+  // The host's arguments are joined into it with one blank before each, and what runs past
+  // 127 characters is cut off. The program splits it into words at blanks (any character
+  // up to the space, tabs included), so one host argument may hold several words.
+  static constexpr size_t kMaxCommandTail = 127;
+  void SetCommandLine(const std::vector<std::string>& host_args);
+  const std::string& CommandTail() const;
   // A program of a batch starts: a fresh heap and data segment, the default file mode and its
-  // own command line. What resident programs left elsewhere in the machine stays.
+  // own command line (its words joined into the tail). What resident programs left elsewhere
+  // in the machine stays.
   void BeginProgram(std::vector<std::string> words);
   int ParamCount() const;
   std::string ParamStr(int index) const;  // 1-based; "" beyond ParamCount

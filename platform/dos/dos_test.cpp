@@ -579,13 +579,37 @@ TEST_F(ProcessTest, HaltAndRunErrorEndTheProgram) {
   EXPECT_EQ(report, "Runtime error 215");
 }
 
-TEST_F(ProcessTest, CommandLineWords) {
-  dos().SetCommandLine({"TRELBIX", "more"});
-  EXPECT_EQ(dos().ParamCount(), 2);
-  EXPECT_EQ(dos().ParamStr(1), "TRELBIX");
-  EXPECT_EQ(dos().ParamStr(2), "more");
-  EXPECT_EQ(dos().ParamStr(3), "");
-  EXPECT_EQ(dos().ParamStr(0), "");
+// The host's arguments become one command tail, which the program splits at blanks.
+TEST_F(ProcessTest, CommandLineIsOneTailSplitAtBlanks) {
+  const std::string long_word(130, 'W');
+  struct Case {
+    std::vector<std::string> args;
+    std::string tail;
+    std::vector<std::string> words;
+  } cases[] = {
+      {{}, "", {}},
+      {{"TRELBIX", "more"}, " TRELBIX more", {"TRELBIX", "more"}},
+      {{"TRELBIX more"}, " TRELBIX more", {"TRELBIX", "more"}},
+      {{"  TRELBIX\tmore  "}, "   TRELBIX\tmore  ", {"TRELBIX", "more"}},
+      {{""}, " ", {}},
+      {{"", "", "X"}, "   X", {"X"}},
+      {{long_word}, " " + long_word.substr(0, 126), {long_word.substr(0, 126)}},
+      {{std::string(120, 'A'), "TRELBIX"}, " " + std::string(120, 'A') + " TRELB",
+       {std::string(120, 'A'), "TRELB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    dos().SetCommandLine(c.args);
+    EXPECT_EQ(dos().CommandTail(), c.tail);
+    EXPECT_LE(dos().CommandTail().size(), Dos::kMaxCommandTail);
+    ASSERT_EQ(dos().ParamCount(), int(c.words.size()));
+    for (size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ(dos().ParamStr(int(i + 1)), c.words[i]);
+    EXPECT_EQ(dos().ParamStr(int(c.words.size()) + 1), "");
+    EXPECT_EQ(dos().ParamStr(0), "");
+  }
+}
+
+TEST_F(ProcessTest, StandardOutput) {
   dos().WriteStdout("A");
   dos().WriteStdout("B\r\n");
   EXPECT_EQ(dos().stdout_text(), "AB\r\n");

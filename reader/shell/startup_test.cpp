@@ -194,6 +194,9 @@ TEST(StartUp, PanelWordMustBeTheFirstWordExactly) {
       {{}, false},
       {{"TRELBIX"}, true},
       {{"TRELBIX", "more", "words"}, true},
+      {{"TRELBIX more"}, true},  // one host argument, two DOS words
+      {{" TRELBIX"}, true},
+      {{std::string(126, 'x'), "TRELBIX"}, false},  // cut off at 127 characters
       {{"trelbix"}, false},
       {{"Trelbix"}, false},
       {{"TRELBIXX"}, false},
