@@ -154,6 +154,14 @@ TEST(Effects, VolumeSlidesAndSetVolume) {
   // High nibble h raises by h + 1, its low nibble ignored.
   EXPECT_EQ(VolumePerTick({{0, "C-2 01 C00 | ..."}, {1, "--- .. A1F | ..."}}, 9),
             (V{0, 0, 0, 0, 0, 0, 0, 2, 4}));
+  // The boundaries of the parameter: 0F is the largest step down, 10 the smallest up, F0
+  // the largest up; a slide past 0 or 64 stops there.
+  EXPECT_EQ(VolumePerTick({{0, "C-2 01 C20 | ..."}, {1, "--- .. A0F | ..."}}, 13),
+            (V{32, 32, 32, 32, 32, 32, 32, 17, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(VolumePerTick({{0, "C-2 01 C00 | ..."}, {1, "--- .. A10 | ..."}}, 13),
+            (V{0, 0, 0, 0, 0, 0, 0, 2, 4, 6, 8, 10, 12}));
+  EXPECT_EQ(VolumePerTick({{0, "C-2 01 C20 | ..."}, {1, "--- .. AF0 | ..."}}, 13),
+            (V{32, 32, 32, 32, 32, 32, 32, 48, 64, 64, 64, 64, 64}));
   // C50 holds for the rest of its tick; the next effects share turns it into 0.
   EXPECT_EQ(VolumePerTick({{0, "C-2 01 C50 | ..."}}, 3), (V{80, 0, 0}));
   // Slides last for one row.

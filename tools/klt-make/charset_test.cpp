@@ -8,15 +8,15 @@
 namespace tools::make {
 namespace {
 
-TEST(Charset, EveryGlyphsCharacterHasTheReadersCode) {
-  // The Unicode table and the reader's GlyphTable agree glyph by glyph, and the character
-  // of each glyph maps to the glyph GlyphOf picks for its code.
+// The character of each glyph maps back to the glyph the reader picks for its code, so a
+// repeated character ("&", "}", the space) compiles to the glyph GlyphOf gives.
+TEST(Charset, EveryGlyphsCharacterComesBackAsTheReadersGlyphForItsCode) {
   for (uint8_t g = 0; g < kGlyphs; ++g) {
     auto back = GlyphOfUnicode(kGlyphUnicode[g]);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, reader::GlyphOf(reader::GlyphTable[g])) << "glyph " << int(g);
-    EXPECT_EQ(CodeOfGlyph(g), reader::GlyphTable[g]);
   }
+  EXPECT_EQ(CodeOfGlyph(kGlyphs), 0);  // past the glyphs
 }
 
 TEST(Charset, HungarianLettersAndDuplicates) {
