@@ -8,7 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <sstream>
+
+#include "common/printable.h"
 
 namespace hosts {
 namespace {
@@ -17,6 +18,14 @@ using Kind = ScriptCommand::Kind;
 
 // The longest `wait` accepted: a day of virtual time.
 constexpr int64_t kMaxWaitMs = 24LL * 3600 * 1000;
+
+// Text of the script echoed in a message: control characters escaped, and cut short, so a
+// hostile line can neither steer the terminal nor flood it.
+std::string Shown(std::string_view text) {
+  constexpr size_t kMaxShown = 40;
+  if (text.size() <= kMaxShown) return common::Printable(text);
+  return common::Printable(text.substr(0, kMaxShown)) + "...";
+}
 
 struct Line {
   std::string_view rest;  // what is left of the line
@@ -82,11 +91,13 @@ class Parser {
     if (word == "dump-vram") return Capture(line, Kind::DumpVram);
     if (word == "dump-palette") return Capture(line, Kind::DumpPalette);
     if (word == "dump-text") return Capture(line, Kind::DumpText);
-    return "unknown command '" + std::string(line.word) + "'";
+    return "unknown command '" + Shown(line.word) + "'";
   }
 
   std::vector<ScriptCommand>& commands() { return commands_; }
   uint64_t now_ns() const { return now_ns_; }
+  // False once the timeline has passed its end.
+  bool WithinTimeline() const { return now_ns_ <= Script::kMaxTimelineNs; }
 
  private:
   ScriptCommand& Add(Kind kind) {
@@ -102,7 +113,7 @@ class Parser {
     std::string_view rest = line.rest;
     if (line.AtEnd()) return {};
     size_t i = rest.find_first_not_of(" \t");
-    return "unexpected '" + std::string(rest.substr(i)) + "' after " + std::string(command);
+    return "unexpected '" + Shown(rest.substr(i)) + "' after " + std::string(command);
   }
 
   std::string Wait(Line& line) {
@@ -110,7 +121,7 @@ class Parser {
     auto ms = Integer(w, 0, kMaxWaitMs);
     if (!ms)
       return w.empty() ? "wait needs MS"
-                       : "wait: '" + std::string(w) + "' is not a time in ms (0.." +
+                       : "wait: '" + Shown(w) + "' is not a time in ms (0.." +
                              std::to_string(kMaxWaitMs) + ")";
     if (std::string e = Trailing(line, "wait MS"); !e.empty()) return e;
     now_ns_ += uint64_t(*ms) * 1'000'000;
@@ -123,9 +134,9 @@ class Parser {
     if (a.empty() || b.empty()) return std::string(command) + " needs two numbers";
     auto xv = Integer(a, -32768, 32767), yv = Integer(b, -32768, 32767);
     if (!xv)
-      return std::string(command) + ": '" + std::string(a) + "' is not a number (-32768..32767)";
+      return std::string(command) + ": '" + Shown(a) + "' is not a number (-32768..32767)";
     if (!yv)
-      return std::string(command) + ": '" + std::string(b) + "' is not a number (-32768..32767)";
+      return std::string(command) + ": '" + Shown(b) + "' is not a number (-32768..32767)";
     x = int(*xv);
     y = int(*yv);
     return {};
@@ -148,7 +159,7 @@ class Parser {
     const char* name = press ? "press" : "release";
     if (!b)
       return std::string(name) + " needs left, right or middle" +
-             (w.empty() ? "" : ", not '" + std::string(w) + "'");
+             (w.empty() ? "" : ", not '" + Shown(w) + "'");
     if (std::string e = Trailing(line, name); !e.empty()) return e;
     Add(press ? Kind::Press : Kind::Release).button = *b;
     return {};
@@ -162,7 +173,7 @@ class Parser {
     std::string_view w = line.Next();
     if (!w.empty() && w[0] != '#') {
       auto b = Button(w);
-      if (!b) return "click: button must be left, right or middle, not '" + std::string(w) + "'";
+      if (!b) return "click: button must be left, right or middle, not '" + Shown(w) + "'";
       button = *b;
       if (std::string e = Trailing(line, "click X Y B"); !e.empty()) return e;
     } else {
@@ -181,7 +192,7 @@ class Parser {
     std::string_view w = line.Next();
     if (w.empty()) return "key needs a key name";
     auto k = KeyByName(w);
-    if (!k) return "key: unknown key '" + std::string(w) + "'";
+    if (!k) return "key: unknown key '" + Shown(w) + "'";
     if (std::string e = Trailing(line, "key K"); !e.empty()) return e;
     Add(Kind::Key).key = *k;
     return {};
@@ -191,6 +202,9 @@ class Parser {
     std::string_view text = line.rest;
     if (!text.empty()) text.remove_prefix(1);  // the blank after the word
     if (text.empty()) return "type needs TEXT";
+    if (text.size() > Script::kMaxTypeLength)
+      return "type: the text has " + std::to_string(text.size()) + " characters; at most " +
+             std::to_string(Script::kMaxTypeLength) + " fit on one line";
     for (char ch : text)
       if (!KeyForChar(ch)) return "type: no key types the character " + Describe(ch);
     for (char ch : text) Add(Kind::Key).key = *KeyForChar(ch);
@@ -208,9 +222,9 @@ class Parser {
     if (d.empty() || n.empty()) return "insert-disk needs a drive and a disk number";
     if (d.size() == 2 && d[1] == ':') d.remove_suffix(1);
     if (d.size() != 1 || !std::isalpha(static_cast<unsigned char>(d[0])))
-      return "insert-disk: '" + std::string(d) + "' is not a drive letter";
+      return "insert-disk: '" + Shown(d) + "' is not a drive letter";
     auto disk = Integer(n, 1, 255);
-    if (!disk) return "insert-disk: '" + std::string(n) + "' is not a disk number (1..255)";
+    if (!disk) return "insert-disk: '" + Shown(n) + "' is not a disk number (1..255)";
     if (std::string e = Trailing(line, "insert-disk D N"); !e.empty()) return e;
     ScriptCommand& c = Add(Kind::InsertDisk);
     c.drive = char(std::toupper(static_cast<unsigned char>(d[0])));
@@ -235,6 +249,8 @@ class Parser {
 }  // namespace
 
 std::variant<Script, std::string> Script::Parse(std::string_view text, const std::string& file) {
+  if (text.size() > kMaxBytes)
+    return common::Printable(file) + ": the script has more than " + std::to_string(kMaxBytes) + " bytes";
   Parser parser;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
   int number = 0;
@@ -245,7 +261,10 @@ std::variant<Script, std::string> Script::Parse(std::string_view text, const std
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (std::string error = parser.ParseLine(line, number); !error.empty())
-      return file + ":" + std::to_string(number) + ": " + error;
+      return common::Printable(file) + ":" + std::to_string(number) + ": " + error;
+    if (!parser.WithinTimeline())
+      return common::Printable(file) + ":" + std::to_string(number) + ": the script's time passes " +
+             std::to_string(kMaxTimelineNs / 1'000'000) + " ms (7 days) here";
     if (text.empty()) break;
   }
   Script script;
@@ -257,11 +276,14 @@ std::variant<Script, std::string> Script::Parse(std::string_view text, const std
 
 std::variant<Script, std::string> Script::Load(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return file + ": cannot read (" + std::strerror(errno) + ")";
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return file + ": cannot read (" + std::strerror(errno) + ")";
-  return Parse(text.str(), file);
+  if (!in) return common::Printable(file) + ": cannot read (" + std::strerror(errno) + ")";
+  // One byte more than a script may have is enough to refuse it: an endless source such as
+  // /dev/zero is never read to its end.
+  std::string text(kMaxBytes + 1, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  if (in.bad()) return common::Printable(file) + ": cannot read (" + std::strerror(errno) + ")";
+  text.resize(size_t(in.gcount()));
+  return Parse(text, file);
 }
 
 }  // namespace hosts

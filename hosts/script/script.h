@@ -63,9 +63,15 @@ struct ScriptCommand {
 class Script {
  public:
   static constexpr uint64_t kStepNs = 50'000'000;  // a human's pace between two commands
+  // Bounds that keep a careless or hostile script from exhausting memory or time: its size,
+  // the text of one `type` line, and its whole timeline (7 days; one `wait` is at most a day).
+  static constexpr size_t kMaxBytes = 256 * 1024;
+  static constexpr size_t kMaxTypeLength = 1024;
+  static constexpr uint64_t kMaxTimelineNs = 7ULL * 24 * 3600 * 1'000'000'000;
 
   Script() = default;
-  // Parses `text`; `file` names it in messages. A malformed line gives "FILE:LINE: message".
+  // Parses `text`; `file` names it in messages. A malformed line gives "FILE:LINE: message",
+  // with the script's own text in it escaped (common::Printable) and cut short.
   static std::variant<Script, std::string> Parse(std::string_view text, const std::string& file);
   // Reads and parses a file ("FILE: cannot read (reason)" when it cannot be read).
   static std::variant<Script, std::string> Load(const std::string& file);

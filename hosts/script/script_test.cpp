@@ -114,12 +114,57 @@ TEST(ScriptParse, NamesFileAndLineOfAMalformedLine) {
       {"screenshot", "t.script:1: screenshot needs a file name"},
       {"dump-text # x", "t.script:1: dump-text needs a file name"},
       {"dump-vram a b", "t.script:1: unexpected 'b' after dump-vram FILE"},
+      // The script's own text comes back escaped and cut short.
+      {"\x1B[2J", "t.script:1: unknown command '\\x1B[2J'"},
+      {"key \x1B]0;x\x07", "t.script:1: key: unknown key '\\x1B]0;x\\x07'"},
+      {"wait 1 \xC2\x9B" "2J", "t.script:1: unexpected '\\xC2\\x9B2J' after wait MS"},
+      {"jumpjumpjumpjumpjumpjumpjumpjumpjumpjumpjump",
+       "t.script:1: unknown command 'jumpjumpjumpjumpjumpjumpjumpjumpjumpjump...'"},
   };
   for (const Case& c : cases) {
     auto result = Script::Parse(c.text, "t.script");
     ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.text;
     EXPECT_EQ(std::get<std::string>(result), c.error);
   }
+}
+
+// Size, a `type` line and the whole timeline are bounded: a script cannot exhaust memory or
+// run the clock past what 64 bits hold.
+TEST(ScriptParse, BoundsItsSizeTypeLinesAndTimeline) {
+  std::string day_waits;
+  for (int i = 0; i < 7; ++i) day_waits += "wait 86400000\n";
+  struct Case {
+    std::string text;
+    std::string error;  // empty: parses
+  } cases[] = {
+      {"type " + std::string(1024, 'a'), ""},
+      {"type " + std::string(1025, 'a'),
+       "t.script:1: type: the text has 1025 characters; at most 1024 fit on one line"},
+      {day_waits, ""},
+      {day_waits + "key a", "t.script:8: the script's time passes 604800000 ms (7 days) here"},
+      {day_waits + "wait 1", "t.script:8: the script's time passes 604800000 ms (7 days) here"},
+      {std::string(Script::kMaxBytes - 7, '#') + "\nwait 1", ""},
+      {std::string(Script::kMaxBytes - 6, '#') + "\nwait 1",
+       "t.script: the script has more than 262144 bytes"},
+  };
+  for (const Case& c : cases) {
+    auto result = Script::Parse(c.text, "t.script");
+    if (c.error.empty()) {
+      EXPECT_TRUE(std::holds_alternative<Script>(result)) << std::get<std::string>(result);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.error;
+      EXPECT_EQ(std::get<std::string>(result), c.error);
+    }
+  }
+  // The timeline's end stays where its commands are: nothing wraps.
+  auto full = Script::Parse(day_waits + "", "t.script");
+  EXPECT_EQ(std::get<Script>(full).end_ns(), Script::kMaxTimelineNs);
+}
+
+TEST(ScriptLoad, AnEndlessFileIsRefusedWithoutBeingReadToItsEnd) {
+  auto endless = Script::Load("/dev/zero");
+  ASSERT_TRUE(std::holds_alternative<std::string>(endless));
+  EXPECT_EQ(std::get<std::string>(endless), "/dev/zero: the script has more than 262144 bytes");
 }
 
 TEST(ScriptLoad, ReadsAFileAndSaysWhenItCannot) {
