@@ -1,13 +1,22 @@
-// klt-png-same: exits 0 when two PNG files show the same RGB pixels, else names the first
-// difference and exits 1 (2 when a file cannot be read).
+// klt-png-same [--scale N] A.png B.png: exits 0 when B shows A's RGB pixels (with --scale,
+// each pixel of A as an N x N square of B, as a window at that scale shows it), else names
+// the first difference and exits 1 (2 when a file cannot be read or the usage is wrong).
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "hosts/captures/png.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: klt-png-same A.png B.png\n");
+  int scale = 1;
+  if (argc == 5 && std::strcmp(argv[1], "--scale") == 0) {
+    scale = std::atoi(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc != 3 || scale < 1 || scale > 8) {
+    std::fprintf(stderr, "usage: klt-png-same [--scale N] A.png B.png\n");
     return 2;
   }
   hosts::RgbImage a, b;
@@ -18,17 +27,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "klt-png-same: %s\n", e.what());
     return 2;
   }
-  if (a.width != b.width || a.height != b.height) {
-    std::fprintf(stderr, "sizes differ: %dx%d and %dx%d\n", a.width, a.height, b.width, b.height);
+  if (a.width * scale != b.width || a.height * scale != b.height) {
+    std::fprintf(stderr, "sizes differ: %dx%d (x%d) and %dx%d\n", a.width, a.height, scale,
+                 b.width, b.height);
     return 1;
   }
-  for (size_t i = 0; i < a.rgb.size(); i += 3) {
-    if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2]) {
-      int pixel = int(i / 3);
-      std::fprintf(stderr, "first difference at (%d, %d): #%02x%02x%02x and #%02x%02x%02x\n",
-                   pixel % a.width, pixel / a.width, a.rgb[i], a.rgb[i + 1], a.rgb[i + 2], b.rgb[i],
-                   b.rgb[i + 1], b.rgb[i + 2]);
-      return 1;
+  for (int y = 0; y < b.height; ++y) {
+    for (int x = 0; x < b.width; ++x) {
+      const unsigned char* p = &a.rgb[(size_t(y / scale) * size_t(a.width) + size_t(x / scale)) * 3];
+      const unsigned char* q = &b.rgb[(size_t(y) * size_t(b.width) + size_t(x)) * 3];
+      if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
+        std::fprintf(stderr, "first difference at (%d, %d): #%02x%02x%02x and #%02x%02x%02x\n",
+                     x / scale, y / scale, p[0], p[1], p[2], q[0], q[1], q[2]);
+        return 1;
+      }
     }
   }
   return 0;
