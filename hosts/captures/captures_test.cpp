@@ -149,5 +149,24 @@ TEST(Dumps, AnUnwritableFileIsAnErrorNamingIt) {
   }
 }
 
+// Indices come back as stored, also where palette entries repeat (as entries 0 to 20 are
+// all black while a page picture is shown).
+TEST(ReadPngIndexed, GivesTheStoredIndicesAndPalette) {
+  std::array<uint8_t, 768> palette{};
+  for (int i = 0; i < 768; ++i) palette[size_t(i)] = uint8_t(i < 63 ? 0 : i * 7);
+  std::vector<uint8_t> indices(40 * 3);
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t(i * 37);
+  const std::string path = testing::TempDir() + "indexed.png";
+  WriteIndexedPng(path, 40, 3, indices, palette);
+  IndexedImage image = ReadPngIndexed(path);
+  EXPECT_EQ(image.width, 40);
+  EXPECT_EQ(image.height, 3);
+  EXPECT_EQ(image.indices, indices);
+  EXPECT_EQ(image.palette, palette);
+  const std::string rgb = testing::TempDir() + "rgb.png";
+  WriteRgbPng(rgb, 2, 1, std::vector<uint8_t>(6, 9));
+  EXPECT_THROW(ReadPngIndexed(rgb), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace hosts

@@ -67,4 +67,26 @@ RgbImage ReadPngRgb(const std::string& path) {
   return out;
 }
 
+IndexedImage ReadPngIndexed(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str()))
+    throw std::runtime_error("cannot read " + path + " (" + image.message + ")");
+  if ((image.format & PNG_FORMAT_FLAG_COLORMAP) == 0 || image.colormap_entries > 256) {
+    png_image_free(&image);
+    throw std::runtime_error("cannot read " + path + " (not an indexed PNG)");
+  }
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  IndexedImage out;
+  out.width = int(image.width);
+  out.height = int(image.height);
+  out.indices.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.indices.data(), 0, out.palette.data())) {
+    std::string message = image.message;
+    png_image_free(&image);
+    throw std::runtime_error("cannot read " + path + " (" + message + ")");
+  }
+  return out;
+}
+
 }  // namespace hosts

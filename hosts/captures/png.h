@@ -25,4 +25,14 @@ struct RgbImage {
 // Reads any PNG as 8-bit RGB. Throws std::runtime_error when it is not a readable PNG.
 RgbImage ReadPngRgb(const std::string& path);
 
+struct IndexedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> indices;    // 1 byte a pixel
+  std::array<uint8_t, 768> palette{};  // 256 RGB triples (entries the file lacks are black)
+};
+// Reads an 8-bit indexed PNG (a graphics screenshot) with its indices as stored. Throws
+// std::runtime_error when it is no readable indexed PNG.
+IndexedImage ReadPngIndexed(const std::string& path);
+
 }  // namespace hosts

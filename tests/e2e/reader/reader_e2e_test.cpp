@@ -2,11 +2,17 @@
 // what its scripts capture (VRAM, DAC, the recorded sound) and how it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "demo_truth.h"
+#include "hosts/captures/frame.h"
+#include "hosts/captures/png.h"
 #include "klt93_run.h"
 #include "platform/devices/audio_sink.h"
 #include "platform/dos/temp_folder_test_support.h"
@@ -183,18 +189,41 @@ TEST(Klt93, AModuleMissingWhenTheMusicIsSwitchedEndsWithOne) {
 }
 
 // The demo magazine, built by the default build into build/<dir>/magazine.
-TEST(Klt93, TheDemoMagazineTour) {
-  const std::filesystem::path demo = KLT_DEMO_MAGAZINE;
-  if (!std::filesystem::exists(demo / "KLT.LIB")) GTEST_SKIP() << "the demo magazine is not built";
+struct DemoTour {
+  std::filesystem::path demo = KLT_DEMO_MAGAZINE;
+  std::filesystem::path sources = std::filesystem::path(KLT_SOURCE_DIR) / "content/demo";
   platform::TempFolder dir;
-  for (const char* name : {"KLT.LIB", "KLT.CFG"}) std::filesystem::copy_file(demo / name, dir / name);
-  std::ifstream in(std::filesystem::path(KLT_SOURCE_DIR) / "tests/e2e/tour.script");
-  std::stringstream tour;
-  tour << in.rdbuf();
-  auto run = RunKlt93(dir.path(), tour.str());
-  EXPECT_EQ(run.code, 125) << run.err;
+  e2e::Klt93Result run;
+  bool built() const { return std::filesystem::exists(demo / "KLT.LIB"); }
+  void Run() {
+    for (const char* name : {"KLT.LIB", "KLT.CFG"}) std::filesystem::copy_file(demo / name, dir / name);
+    std::ifstream in(std::filesystem::path(KLT_SOURCE_DIR) / "tests/e2e/tour.script");
+    std::stringstream tour;
+    tour << in.rdbuf();
+    run = RunKlt93(dir.path(), tour.str());
+  }
+  hosts::IndexedImage Shot(const std::string& name) const {
+    return hosts::ReadPngIndexed((dir / name).string());
+  }
+  // The BDF source of a font entry, as the manifest names it.
+  e2e::BdfFont Font(const std::string& entry) const {
+    std::ifstream in(sources / "magazine.txt");
+    std::string kind, name, file;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      if (words >> kind >> name >> file && kind == "font" && name == entry) return e2e::ReadBdf(sources / file);
+    }
+    return {};
+  }
+};
+
+TEST(Klt93, TheDemoMagazineTour) {
+  DemoTour t;
+  if (!t.built()) GTEST_SKIP() << "the demo magazine is not built";
+  t.Run();
+  EXPECT_EQ(t.run.code, 125) << t.run.err;
   int shots = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+  for (const auto& e : std::filesystem::directory_iterator(t.dir.path())) {
     const std::string name = e.path().filename().string();
     if (name.rfind("tour-", 0) == 0 && e.path().extension() == ".png") {
       ++shots;
@@ -203,10 +232,152 @@ TEST(Klt93, TheDemoMagazineTour) {
   }
   EXPECT_GE(shots, 8);
   // The music plays from the end of the fade on.
-  const auto wav = e2e::WavSamples(dir / "music.wav");
+  const auto wav = e2e::WavSamples(t.dir / "music.wav");
   const size_t start = FirstSound(wav);
   EXPECT_LT(double(start) / kRate, 1.2);
   EXPECT_FALSE(t::Silent(Slice(wav, 1.5, 3.0)));
+}
+
+// The first tune keeps the score's time: its first pattern repeats its first eight rows
+// later on, and the recording repeats there too, sample for sample, when rows come every
+// speed x 312 timer interrupts (one recorded sample each) from the first sound on; one
+// sample off, or where the score's rows differ, the sound differs.
+TEST(Klt93, TheDemoTourMusicKeepsTheScoresRows) {
+  DemoTour t;
+  if (!t.built()) GTEST_SKIP() << "the demo magazine is not built";
+  t.Run();
+  ASSERT_EQ(t.run.code, 125) << t.run.err;
+  std::ifstream in(t.sources / "music/kilato.score");
+  int speed = 0;
+  std::string first_pattern, pattern;
+  std::vector<std::string> rows;  // the cells of the first pattern's rows, as written
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "speed") words >> speed;
+    if (word == "order") words >> first_pattern;
+    if (word == "pattern") words >> pattern;
+    const size_t bar = line.find('|');
+    if (!pattern.empty() && pattern == first_pattern && bar != std::string::npos)
+      rows.push_back(line.substr(bar));
+  }
+  ASSERT_GT(speed, 0);
+  constexpr size_t kSpan = 8;
+  auto same_rows = [&](size_t a, size_t b) {
+    return b + kSpan <= rows.size() && std::equal(rows.begin() + long(a), rows.begin() + long(a + kSpan),
+                                                  rows.begin() + long(b));
+  };
+  size_t repeat = 1, other = kSpan;
+  while (repeat < rows.size() && !same_rows(0, repeat)) ++repeat;
+  while (other < rows.size() && same_rows(0, other)) other += kSpan;
+  ASSERT_LT(repeat + kSpan, rows.size()) << "the first rows come again";
+  ASSERT_LT(other + kSpan, rows.size());
+
+  const auto wav = e2e::WavSamples(t.dir / "music.wav");
+  const size_t first = FirstSound(wav), row = size_t(speed) * 312, span = kSpan * row;
+  ASSERT_LT(first + (std::max(repeat, other) + kSpan) * row + 2, wav.size());
+  auto differing = [&](size_t at) {
+    size_t n = 0;
+    for (size_t i = 0; i < span; ++i) n += wav[first + i] != wav[at + i];
+    return double(n) / double(span);
+  };
+  const size_t again = first + repeat * row;
+  EXPECT_LT(differing(again), 0.01) << "rows " << repeat << ".. repeat rows 0..";
+  EXPECT_GT(differing(again - 1), 0.05);
+  EXPECT_GT(differing(again + 1), 0.05);
+  EXPECT_GT(differing(first + other * row), 0.5) << "rows " << other << ".. differ from rows 0..";
+}
+
+// The menu screen spells the menu source's title and every line of it, in the glyphs of the
+// fonts' BDF sources: the title in its cleared band (colours 0 and 23 only), the entries as
+// the 23 that text adds to the picture under it (the fade's screenshot, taken before any
+// text, gives the picture), left column lines left of right column ones, each column top down.
+TEST(Klt93, TheDemoTourMenuShowsTheMenuSourcesTexts) {
+  DemoTour t;
+  if (!t.built()) GTEST_SKIP() << "the demo magazine is not built";
+  t.Run();
+  ASSERT_EQ(t.run.code, 125) << t.run.err;
+  const hosts::IndexedImage before = t.Shot("tour-01-fade.png"), menu = t.Shot("tour-02-menu.png");
+  ASSERT_EQ(menu.indices.size(), 800u * 600u);
+  ASSERT_EQ(before.indices.size(), 800u * 600u);
+  const e2e::BdfFont system = t.Font("SYSTEM.FNT"), big = t.Font("BIG.FNT");
+  ASSERT_GT(system.size(), 100u);
+  ASSERT_GT(big.size(), 100u);
+  const e2e::MenuSource source = e2e::ReadMenuSource(t.sources / "menu.txt");
+  ASSERT_FALSE(source.title.empty());
+  ASSERT_GE(source.lines.size(), 10u);
+
+  e2e::InkMask title, entries;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      const size_t i = size_t(y) * 800 + size_t(x);
+      if (y >= 15 && y < 47 && x >= 100 && x < 600) {
+        ASSERT_TRUE(menu.indices[i] == 0 || menu.indices[i] == 23) << x << "," << y;
+        title.ink[i] = menu.indices[i] == 23;
+      } else if (y >= 47) {
+        entries.ink[i] = uint8_t(menu.indices[i] - before.indices[i]) == 23;
+      }
+    }
+  }
+  const auto placed = e2e::FindText(title, big, e2e::Utf32(source.title), 100, 15, 600, 47);
+  EXPECT_TRUE(placed.has_value()) << "title '" << source.title << "'";
+  // Every line of a column starts in the same cell; the right column 30 cells further.
+  int last_y[2] = {0, 0};
+  std::optional<e2e::TextPlace> left;
+  for (const e2e::MenuLine& line : source.lines) {
+    const auto at = e2e::FindText(entries, system, e2e::Utf32(line.text), 0, 47, 800, 600);
+    ASSERT_TRUE(at.has_value()) << "menu line '" << line.text << "'";
+    if (!left) left = at;
+    EXPECT_EQ(at->pitch, left->pitch) << line.text;
+    EXPECT_EQ(at->x, left->x + 30 * line.column * left->pitch) << line.text;
+    EXPECT_GT(at->baseline, last_y[line.column]) << line.text;
+    last_y[line.column] = at->baseline;
+  }
+}
+
+// The first article's page shows its title and, in its picture's rectangle, the source PNG
+// itself: every pixel's colour is the source's, as the 6-bit DAC holds it.
+TEST(Klt93, TheDemoTourArticleShowsItsTitleAndItsPictureAsTheSourcePng) {
+  DemoTour t;
+  if (!t.built()) GTEST_SKIP() << "the demo magazine is not built";
+  t.Run();
+  ASSERT_EQ(t.run.code, 125) << t.run.err;
+  const hosts::IndexedImage page = t.Shot("tour-03-article.png");
+  ASSERT_EQ(page.indices.size(), 800u * 600u);
+  e2e::InkMask title;
+  for (int y = 15; y < 47; ++y)
+    for (int x = 100; x < 700; ++x) title.ink[size_t(y) * 800 + size_t(x)] = page.indices[size_t(y) * 800 + size_t(x)] == 23;
+  std::ifstream article(t.sources / "articles/koszonto.txt");
+  std::string first, second;
+  std::getline(article, first);
+  std::getline(article, second);
+  ASSERT_EQ(first.rfind("@title ", 0), 0u);
+  EXPECT_TRUE(e2e::FindText(title, t.Font("BIG.FNT"), e2e::Utf32(first.substr(7)), 100, 15, 700, 47))
+      << first;
+
+  ASSERT_EQ(second.rfind("@picture TOWER.PCX", 0), 0u) << second;
+  const hosts::RgbImage source = hosts::ReadPngRgb((t.sources / "pictures/tower.png").string());
+  ASSERT_EQ(source.width, 320);
+  ASSERT_EQ(source.height, 200);
+  auto shown = [&](int x, int y, int c) {
+    return hosts::Dac6To8(uint8_t(page.palette[size_t(page.indices[size_t(y) * 800 + size_t(x)]) * 3 + size_t(c)] >> 2));
+  };
+  auto expected = [&](int x, int y, int c) {
+    return hosts::Dac6To8(uint8_t(source.rgb[(size_t(y) * 320 + size_t(x)) * 3 + size_t(c)] >> 2));
+  };
+  auto matches = [&](int left, int top, int w, int h) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c)
+          if (shown(left + x, top + y, c) != expected(x, y, c)) return false;
+    return true;
+  };
+  int found = 0;
+  for (int top = 0; top + 200 <= 600; ++top)
+    for (int left = 0; left + 320 <= 800; ++left)
+      if (matches(left, top, 8, 8) && matches(left, top, 320, 200)) ++found;
+  EXPECT_EQ(found, 1) << "the picture's rectangle shows the source PNG exactly once";
 }
 
 }  // namespace
