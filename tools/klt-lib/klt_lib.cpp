@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <map>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "common/printable.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
+#include "tools/lib/host_files.h"
 #include "tools/lib/library_writer.h"
 #include "tools/lib/replace_file.h"
 
@@ -76,16 +76,6 @@ std::string Capitals(std::string s) {
   return s;
 }
 
-std::optional<std::vector<uint8_t>> ReadHostFile(const fs::path& p) {
-  std::error_code ec;
-  if (!fs::is_regular_file(p, ec)) return std::nullopt;
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 int Create(const std::vector<std::string>& args, std::ostream& err) {
   const fs::path out = args[1];
   const std::vector<std::string> files(args.begin() + 2, args.end());
@@ -110,16 +100,12 @@ int Create(const std::vector<std::string>& args, std::ostream& err) {
           << " both give the entry name " << Quoted(name) << "\n";
       return kFailed;
     }
-    if (const std::string what = WhatItIs(file); !what.empty()) {
-      err << "klt-lib: cannot read " << Quoted(file) << ": it is " << what << "\n";
+    std::vector<uint8_t> bytes;
+    if (std::string error; !ReadRegularFile(file, bytes, error)) {
+      err << "klt-lib: cannot read " << Quoted(file) << ": " << common::Printable(error) << "\n";
       return kFailed;
     }
-    std::optional<std::vector<uint8_t>> bytes = ReadHostFile(file);
-    if (!bytes) {
-      err << "klt-lib: cannot read " << Quoted(file) << "\n";
-      return kFailed;
-    }
-    writer.Add(name, std::move(*bytes));
+    writer.Add(name, std::move(bytes));
   }
   // Written beside the target first, so a failed write leaves an old library as it was.
   std::vector<uint8_t> bytes;

@@ -187,7 +187,7 @@ TEST(KltLib, SaysWhatALibraryThatIsNoPlainFileIs) {
   EXPECT_EQ(dir.Read("M"), Noise(300, 1));
   Outcome fifo = KltLib({"create", (dir / "NEW.LIB").string(), (dir / "FIFO.LIB").string()});
   EXPECT_EQ(fifo.code, 1);
-  EXPECT_NE(fifo.err.find("cannot read '" + (dir / "FIFO.LIB").string() + "': it is a FIFO"),
+  EXPECT_NE(fifo.err.find("cannot read '" + (dir / "FIFO.LIB").string() + "': a FIFO"),
             std::string::npos) << fifo.err;
 }
 
