@@ -9,12 +9,7 @@ absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 testscreen=$(absolute "$1")
 png_same=$(absolute "$2")
 session=$(absolute "$(dirname "$0")/window_session.sh")
-for tool in xvfb-run xdotool import; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+sh "$session" --check-tools || exit $?
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/headless"

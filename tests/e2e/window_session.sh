@@ -6,8 +6,18 @@
 # square. The script must hold the screen still for a few seconds after each of those shots.
 # usage: window_session.sh PNG_SAME SCALE HEADLESS_DIR SHOTS PROGRAM [ARGS...]
 # Exit: the program's own code when every window matched; 1 when one did not, or the window
-# never appeared.
+# never appeared. `window_session.sh --check-tools` exits 77 (a skip) when a tool it and its
+# callers need is missing.
 set -u
+if [ "${1:-}" = --check-tools ]; then
+  for tool in xvfb-run xdotool import; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "skipped: $tool is not installed"
+      exit 77
+    fi
+  done
+  exit 0
+fi
 png_same=$1
 scale=$2
 headless=$3

@@ -13,12 +13,7 @@ png_same=$(absolute "$2")
 fixture=$3
 demo=$4
 session=$(absolute "$(dirname "$0")/../window_session.sh")
-for tool in xvfb-run xdotool import; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+sh "$session" --check-tools || exit $?
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
