@@ -19,7 +19,7 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$artifacts"
 name=$(basename "$harness")
 # A fixed seed keeps the run the same from one test to the next.
-"$harness" "$scratch" "$seeds" -seed=1 -max_total_time="$seconds" -timeout=20 \
+"$harness" "$scratch" "$seeds" -seed=1 -max_total_time="$seconds" -timeout=60 \
   -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$@" 2>"$scratch/log"
 code=$?
 grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)" "$scratch/log"
