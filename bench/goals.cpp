@@ -29,6 +29,8 @@
 #include "reader/graphics/display.h"
 #include "reader/graphics/pcx.h"
 #include "reader/graphics/pointer.h"
+#include "reader/graphics/screen_pcx_test_support.h"
+#include "reader/music/bench_module_test_support.h"
 #include "reader/music/music_player.h"
 #include "reader/text/scene_test_support.h"
 #include "tools/lib/module_fixtures.h"
@@ -80,39 +82,7 @@ Pair Measure(int rounds, double min_s, const std::function<void()>& ours,
 
 // --- Music.
 
-// Four busy channels: a note on every channel every row or two, looped and one-shot
-// samples, arpeggios, slides, volume changes, a position jump, speed 6.
-tools::ModuleDescription BenchModule() {
-  tools::ModuleDescription m;
-  std::vector<int8_t> noise(6000);
-  uint32_t seed = 12345;
-  for (size_t i = 0; i < noise.size(); ++i) {
-    seed = seed * 1103515245u + 12345u;
-    noise[i] = int8_t(int((seed >> 16) & 0xFF) * int(noise.size() - i) / int(noise.size()) - 64);
-  }
-  m.samples = {
-      tools::SampleOf(tools::SineWave(64, 32, 110), 0, 1024),
-      tools::SampleOf(tools::SquareWave(40, 50, 80), 0, 1000),
-      tools::SampleOf(tools::SineWave(16, 256, 90), 512, 1536),
-      tools::SampleOf(noise),
-  };
-  static constexpr const char* kNotes[] = {"C-1", "E-1", "G-1", "C-2", "D#2", "G-2", "A#2",
-                                           "C-3", "D-3", "F-3", "G-3", "B-3"};
-  m.patterns.resize(4);
-  for (size_t p = 0; p < m.patterns.size(); ++p) {
-    for (int r = 0; r < 64; ++r) {
-      tools::ModuleRow& row = m.patterns[p].rows[size_t(r)];
-      auto note = [&](int k) { return tools::PeriodOf(kNotes[size_t(k) % std::size(kNotes)]); };
-      row[0] = {1, note(r + int(p)), 0x0, uint8_t(r % 4 == 0 ? 0x37 : 0)};
-      if (r % 2 == 0) row[1] = {2, note(r * 3), 0xA, uint8_t(r % 8 == 0 ? 0x02 : 0x10)};
-      row[2] = {3, note(r * 5 + 2), uint8_t(r % 3 == 0 ? 0xC : 0x0), uint8_t(r % 3 == 0 ? 0x30 : 0x47)};
-      if (r % 4 == 1) row[3] = {4, note(r), 0x0, 0};
-    }
-  }
-  m.patterns[0].rows[0][3] = tools::ModuleCell{4, tools::PeriodOf("C-2"), 0xF, 6};
-  m.orders = {0, 1, 2, 3, 1, 2};
-  return m;
-}
+using reader::testing::BenchModule;
 
 // The reader's player running on a machine: one second of music is one second of virtual
 // time, with every level taken from the sink as a host would.
@@ -161,26 +131,7 @@ struct XmpMusic {
 
 // --- Pictures and pages.
 
-std::vector<uint8_t> ScreenPcx() {
-  std::vector<uint8_t> f(128, 0);
-  f[0] = 0x0A, f[1] = 5, f[2] = 1, f[3] = 8;
-  f[8] = uint8_t(799 & 0xFF), f[9] = uint8_t(799 >> 8), f[10] = uint8_t(599 & 0xFF), f[11] = uint8_t(599 >> 8);
-  for (int y = 0; y < 600; ++y)
-    for (int x = 0; x < 800;) {
-      if ((x / 60 + y) % 3 == 0) {
-        f.push_back(uint8_t((x ^ y) & 0x7F));
-        ++x;
-      } else {
-        const int run = std::min(6, 800 - x);
-        f.push_back(uint8_t(0xC0 | run));
-        f.push_back(uint8_t((x / 6 + y / 4) % 180));
-        x += run;
-      }
-    }
-  f.push_back(0x0C);
-  for (int i = 0; i < 768; ++i) f.push_back(uint8_t(i));
-  return f;
-}
+using reader::testing::ScreenPcx;
 
 // Counts the bytes written through the graphics window, one by one, passing them on.
 class CountingWindow : public platform::MemoryWindow {

@@ -120,23 +120,27 @@ void Display::FillRow(uint16_t x, uint16_t y, uint32_t count, uint8_t colour) {
   });
 }
 
-void Display::PutRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t colour) {
-  ForEachRun(*this, x, y, std::min(count, 64u), [&](uint32_t i, uint32_t n, uint32_t offset) {
+// The runs of a masked row that hold some of its pixels, each from its first one:
+// run(window address, its mask bits from bit 0, length).
+template <class Run>
+void ForEachMaskedRun(Display& d, uint16_t x, uint16_t y, uint64_t mask, uint32_t count, Run run) {
+  ForEachRun(d, x, y, std::min(count, 64u), [&](uint32_t i, uint32_t n, uint32_t offset) {
     const uint64_t bits = MaskBits(mask, i, n);
     if (bits == 0) return;
     const uint32_t first = uint32_t(std::countr_zero(bits));
-    machine_.memory().PutWindowMasked(Window(*this, offset + first), bits >> first, n - first,
-                                      colour);
+    run(Window(d, offset + first), bits >> first, n - first);
+  });
+}
+
+void Display::PutRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t colour) {
+  ForEachMaskedRun(*this, x, y, mask, count, [&](uint32_t at, uint64_t bits, uint32_t n) {
+    machine_.memory().PutWindowMasked(at, bits, n, colour);
   });
 }
 
 void Display::AddRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t amount) {
-  ForEachRun(*this, x, y, std::min(count, 64u), [&](uint32_t i, uint32_t n, uint32_t offset) {
-    const uint64_t bits = MaskBits(mask, i, n);
-    if (bits == 0) return;
-    const uint32_t first = uint32_t(std::countr_zero(bits));
-    machine_.memory().AddWindowMasked(Window(*this, offset + first), bits >> first, n - first,
-                                      amount);
+  ForEachMaskedRun(*this, x, y, mask, count, [&](uint32_t at, uint64_t bits, uint32_t n) {
+    machine_.memory().AddWindowMasked(at, bits, n, amount);
   });
 }
 

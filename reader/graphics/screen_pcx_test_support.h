@@ -1,0 +1,32 @@
+// The picture of the graphics benchmarks: a full screen of bands.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace reader::testing {
+
+// An 800 x 600 picture of bands: runs of 6 and single pixels, as a dithered background has.
+inline std::vector<uint8_t> ScreenPcx() {
+  std::vector<uint8_t> f(128, 0);
+  f[0] = 0x0A, f[1] = 5, f[2] = 1, f[3] = 8;
+  f[8] = uint8_t(799 & 0xFF), f[9] = uint8_t(799 >> 8), f[10] = uint8_t(599 & 0xFF), f[11] = uint8_t(599 >> 8);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800;) {
+      if ((x / 60 + y) % 3 == 0) {
+        f.push_back(uint8_t((x ^ y) & 0x7F));
+        ++x;
+      } else {
+        const int run = std::min(6, 800 - x);
+        f.push_back(uint8_t(0xC0 | run));
+        f.push_back(uint8_t((x / 6 + y / 4) % 180));
+        x += run;
+      }
+    }
+  f.push_back(0x0C);
+  for (int i = 0; i < 768; ++i) f.push_back(uint8_t(i));
+  return f;
+}
+
+}  // namespace reader::testing
