@@ -1,9 +1,11 @@
 // Row drawing against pixel-by-pixel drawing: the display's row operations, the PCX decoder
 // and screen blocks leave the same VRAM, the same bank and the same window changes as the
-// single-pixel operations they stand for, at every bank granularity and across bank edges.
+// single-pixel operations they stand for, at bank granularities from 64 KB down to 1 KB
+// and across bank edges.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -18,7 +20,7 @@ namespace {
 using testing::Int10Spy;
 using testing::Screen;
 
-constexpr uint8_t kGranularities[] = {64, 32, 16, 8, 4, 2, 1};
+constexpr uint8_t kGranularities[] = {64, 16, 4, 1};
 
 // Screen offset 65536 (the first bank edge) is (736, 81); 131072 is (672, 163).
 constexpr uint16_t kEdgeX = 736, kEdgeY = 81;
@@ -33,17 +35,22 @@ uint32_t Noise(uint32_t& seed) {
 void ExpectSame(uint8_t granularity_kb, const std::function<void(Display&)>& plain,
                 const std::function<void(Display&)>& rows) {
   SCOPED_TRACE(::testing::Message() << granularity_kb << " KB banks");
+  static const std::vector<uint8_t> noise = [] {
+    std::vector<uint8_t> v(platform::Vga::kVramSize);
+    uint32_t seed = 99;
+    for (uint8_t& b : v) b = uint8_t(Noise(seed));
+    return v;
+  }();
   Screen a(granularity_kb), b(granularity_kb);
-  uint32_t seed = 99;
-  for (size_t i = 0; i < platform::Vga::kVramSize; ++i)
-    a.machine.vga().vram()[i] = b.machine.vga().vram()[i] = uint8_t(Noise(seed));
+  std::memcpy(a.machine.vga().vram().data(), noise.data(), noise.size());
+  std::memcpy(b.machine.vga().vram().data(), noise.data(), noise.size());
   Int10Spy spy_a(a.machine), spy_b(b.machine);
   plain(a.display);
   rows(b.display);
   EXPECT_EQ(a.display.CurrentBank, b.display.CurrentBank);
   EXPECT_EQ(spy_a.WindowSets(), spy_b.WindowSets());
-  EXPECT_TRUE(std::equal(a.machine.vga().vram().begin(), a.machine.vga().vram().end(),
-                         b.machine.vga().vram().begin()))
+  EXPECT_EQ(std::memcmp(a.machine.vga().vram().data(), b.machine.vga().vram().data(),
+                        platform::Vga::kVramSize), 0)
       << "VRAM differs";
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "reader/graphics/graphics_test_support.h"
@@ -73,9 +74,14 @@ TEST(GlyphRows, DrawAndEraseAsPixelByPixel) {
       for (bool add : {true, false}) {
         SCOPED_TRACE(::testing::Message() << c.what << (add ? ", draw" : ", erase") << ", " << int(g)
                                           << " KB banks");
+        static const std::vector<uint8_t> pattern = [] {
+          std::vector<uint8_t> v(platform::Vga::kVramSize);
+          for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t(i * 13);
+          return v;
+        }();
         Screen a(g), b(g);
-        for (size_t i = 0; i < platform::Vga::kVramSize; ++i)
-          a.machine.vga().vram()[i] = b.machine.vga().vram()[i] = uint8_t(i * 13);
+        std::memcpy(a.machine.vga().vram().data(), pattern.data(), pattern.size());
+        std::memcpy(b.machine.vga().vram().data(), pattern.data(), pattern.size());
         const FontHandle fa = RandomFont(a.machine.dos(), c.recordBytes, c.cellWidth, c.cellHeight);
         const FontHandle fb = RandomFont(b.machine.dos(), c.recordBytes, c.cellWidth, c.cellHeight);
         Int10Spy spy_a(a.machine), spy_b(b.machine);
@@ -84,8 +90,8 @@ TEST(GlyphRows, DrawAndEraseAsPixelByPixel) {
                    c.colour, fb);
         EXPECT_EQ(a.display.CurrentBank, b.display.CurrentBank);
         EXPECT_EQ(spy_a.WindowSets(), spy_b.WindowSets());
-        EXPECT_TRUE(std::equal(a.machine.vga().vram().begin(), a.machine.vga().vram().end(),
-                               b.machine.vga().vram().begin()));
+        EXPECT_EQ(std::memcmp(a.machine.vga().vram().data(), b.machine.vga().vram().data(),
+                              platform::Vga::kVramSize), 0);
       }
     }
   }
