@@ -48,7 +48,21 @@ int main(int argc, char** argv) {
   try {
     const fs::path dist = argv[1];
     const fs::path disk1 = dist / "disk1", disk2 = dist / "disk2";
-    fs::remove_all(dist);
+    // Only the two disk folders are made anew: a DIST that holds anything else is some other
+    // folder given by mistake, and nothing in it is removed.
+    std::error_code ec;
+    if (fs::exists(dist, ec)) {
+      if (!fs::is_directory(dist, ec))
+        throw std::runtime_error(dist.string() + " is not a folder");
+      for (const fs::directory_entry& entry : fs::directory_iterator(dist)) {
+        const fs::path name = entry.path().filename();
+        if (name != "disk1" && name != "disk2")
+          throw std::runtime_error(dist.string() + " holds " + name.string() +
+                                   ": give an empty folder or one with only disk1 and disk2");
+      }
+    }
+    fs::remove_all(disk1);
+    fs::remove_all(disk2);
     fs::create_directories(disk1);
     fs::create_directories(disk2);
     const auto copy = fs::copy_options::overwrite_existing;
