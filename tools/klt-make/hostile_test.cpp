@@ -113,6 +113,26 @@ TEST(HostileSources, BoxAfterBitmapIsAnError) {
   }
 }
 
+// The library is never written over a file the compile read: the manifest, a source it
+// names, a file reached through a link.
+TEST(HostileSources, TheLibraryIsNoSourceOfItsOwn) {
+  MagazineFixture fx;
+  fx.src.Write("notes.bin", "author's notes");
+  fx.src.Write("magazine.txt", fx.manifest + "file NOTES.BIN notes.bin\n");
+  std::filesystem::create_symlink(fx.src.path() / "notes.bin", fx.src.path() / "link.bin");
+  for (const char* output : {"magazine.txt", "notes.bin", "link.bin"}) {
+    const std::filesystem::path target = fx.src.path() / output;
+    Bytes before = Slurp(target);
+    std::string err;
+    EXPECT_EQ(Shell(std::string(KLT_MAKE_BIN) + " " + Quote(fx.src.path()) + " -o " + Quote(target) + " --quiet", &err), 1)
+        << output;
+    EXPECT_NE(err.find("is one of the magazine's sources"), std::string::npos) << output << ": " << err;
+    EXPECT_EQ(Slurp(target), before) << output;
+  }
+  // Beside its sources, the library is made as usual.
+  EXPECT_EQ(Shell(std::string(KLT_MAKE_BIN) + " " + Quote(fx.src.path()) + " -o " + Quote(fx.src.path() / "KLT.LIB") + " --quiet"), 0);
+}
+
 // Outputs are replaced as a whole: a compile that fails, or a disk that fills, leaves the old
 // library byte for byte, and no temporary file behind.
 TEST(HostileSources, OutputsAreReplacedNeverCut) {

@@ -108,6 +108,7 @@ int Compile(const std::vector<std::string>& args) {
   findings.insert(findings.end(), checks.begin(), checks.end());
   if (!quiet)
     for (const auto& f : findings) std::fprintf(stderr, "%s\n", f.FormatWarning().c_str());
+  if (std::string error = OutputOverwritesSource(m, output); !error.empty()) return Fail(error);
   return Write(output, BuildLibrary(m));
 }
 

@@ -11,6 +11,7 @@
 #include "tools/klt-make/source_files.h"
 #include "tools/klt-make/text_lines.h"
 #include "tools/lib/library_writer.h"
+#include "tools/lib/replace_file.h"
 
 namespace tools::make {
 
@@ -92,6 +93,7 @@ class Compiler {
     if (!errors.empty()) throw CompileErrors(std::move(errors));
     magazine_.entries = std::move(built);
     magazine_.origin = {label, 0};
+    magazine_.sources = files_.read();
     return std::move(magazine_);
   }
 
@@ -367,6 +369,13 @@ std::vector<uint8_t> ButtonPixels(const Image& image, const std::array<Rgb, 256>
 }
 
 Magazine CompileMagazine(const std::filesystem::path& folder) { return Compiler(folder).Run(); }
+
+std::string OutputOverwritesSource(const Magazine& magazine, const std::filesystem::path& output) {
+  for (const std::filesystem::path& source : magazine.sources)
+    if (SameHostFile(source, output))
+      return output.string() + " is one of the magazine's sources: write the library to another file (-o KLT.LIB)";
+  return {};
+}
 
 std::vector<uint8_t> BuildLibrary(const Magazine& magazine) {
   LibraryWriter writer;

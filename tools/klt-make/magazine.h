@@ -35,6 +35,7 @@ struct Magazine {
   std::vector<MagazineEntry> entries;
   Findings findings;  // from compiling; CheckMagazine adds the reader's view
   SourcePos origin;   // the manifest or the library file, for findings about the whole
+  std::vector<std::filesystem::path> sources;  // every host file a compile read
   const MagazineEntry* Find(const std::string& name) const;
 };
 
@@ -46,6 +47,9 @@ Magazine CompileMagazine(const std::filesystem::path& folder);
 Magazine MagazineFromLibrary(const std::vector<uint8_t>& file, const std::string& label);
 // The library file's bytes (deterministic).
 std::vector<uint8_t> BuildLibrary(const Magazine& magazine);
+// Empty when the library may be written to `output`; otherwise why not: `output` is one of
+// the files the compile read, which writing it would destroy.
+std::string OutputOverwritesSource(const Magazine& magazine, const std::filesystem::path& output);
 
 // What would look or sound wrong in the reader: text under pictures, pictures over 320 x 200
 // or with colours above 125, titles wider than their band, glyphs a font lacks, missing

@@ -46,6 +46,7 @@ std::vector<uint8_t> SourceFiles::Read(const std::string& path, const SourcePos&
   std::string error;
   if (!ReadRegularFile(target, bytes, error))
     throw CompileError(where, "cannot read " + common::Printable(Label(path, base)) + ": " + error);
+  read_.push_back(target);
   return bytes;
 }
 

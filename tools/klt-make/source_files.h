@@ -28,9 +28,12 @@ class SourceFiles {
   std::string Label(const std::string& path, const std::string& base = "") const;
   // A loader for the paths of the source `sourcePath` (relative to the folder).
   FileLoader LoaderFor(const std::string& sourcePath) const;
+  // Every host file read so far, as its canonical path.
+  const std::vector<std::filesystem::path>& read() const { return read_; }
 
  private:
   std::filesystem::path folder_;
+  mutable std::vector<std::filesystem::path> read_;
 };
 
 // A host file outside any source folder (a library to check): regular files only.

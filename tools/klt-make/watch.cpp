@@ -65,7 +65,9 @@ bool CompileOnce(const WatchOptions& o) {
     Findings checks = CheckMagazine(m);
     findings.insert(findings.end(), checks.begin(), checks.end());
     for (const auto& f : findings) std::fprintf(stderr, "%s\n", f.FormatWarning().c_str());
-    if (std::string error = ReplaceFile(o.output, BuildLibrary(m)); !error.empty()) {
+    std::string error = OutputOverwritesSource(m, o.output);
+    if (error.empty()) error = ReplaceFile(o.output, BuildLibrary(m));
+    if (!error.empty()) {
       std::fprintf(stderr, "klt-make: %s\n", common::Printable(error).c_str());
       return false;
     }
