@@ -406,7 +406,9 @@ void SdlHost::MaybePresent(platform::Machine& machine) {
   else if (!changed)
     changed = io.generation() != shown_generation_;
   if (!changed) return;
-  auto [width, height] = Render(machine);
+  // Plain variables, not a structured binding: the lambdas below capture them.
+  const std::pair<int, int> size = Render(machine);
+  const int width = size.first, height = size.second;
   // Only the rows that differ from what the window holds go up.
   size_t pixels = size_t(width) * size_t(height);
   int first = 0, last = height;
