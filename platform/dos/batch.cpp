@@ -241,12 +241,21 @@ int RunBatch(Machine& machine, std::string_view path, const ProgramTable& progra
   int error = dos.Reset(file, path, 1);
   dos.file_mode = mode;
   if (error) throw ProcessExit{error, "Batch file missing: " + std::string(path)};
-  std::string text(dos.FileSize(file), '\0');
-  for (size_t at = 0; at < text.size();) {
-    uint16_t n = uint16_t(std::min<size_t>(text.size() - at, 0xFFFF));
-    dos.BlockRead(file, std::span(reinterpret_cast<uint8_t*>(text.data() + at), n), n);
-    at += n;
+  const uint32_t size = dos.FileSize(file);
+  if (size > kMaxBatchBytes) {
+    dos.Close(file);
+    throw ProcessExit{dos_error::kDiskRead, "Batch file too large: " + std::string(path)};
   }
+  std::string text(size, '\0');
+  size_t at = 0;
+  while (at < text.size()) {
+    uint16_t n = uint16_t(std::min<size_t>(text.size() - at, 0xFFFF));
+    uint16_t got = 0;
+    dos.BlockRead(file, std::span(reinterpret_cast<uint8_t*>(text.data() + at), n), n, &got);
+    at += got;
+    if (got < n) break;  // the file shrank while read: what was there
+  }
+  text.resize(at);
   dos.Close(file);
 
   Host* outer = machine.host();

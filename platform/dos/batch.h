@@ -8,6 +8,7 @@
 //   NAME [words]            the program NAME, NAME.COM or NAME.EXE of the current directory
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,6 +34,10 @@ class ProgramTable {
 // What the interpreter says where DOS said it.
 inline constexpr std::string_view kBadCommand = "Bad command or file name";
 inline constexpr std::string_view kLabelNotFound = "Label not found";
+
+// The largest batch file the interpreter reads; a larger one ends the run (exit code 100, as a
+// read it cannot complete).
+inline constexpr uint32_t kMaxBatchBytes = uint32_t(1) << 20;
 
 // Runs the batch file `path` (a DOS path) line by line and returns the last ERRORLEVEL (0 when
 // no program ran). ECHO text and the interpreter's messages go to the DOS standard output, a

@@ -124,6 +124,22 @@ TEST_F(BatchTest, AMissingBatchFileEndsTheRunWithTheDosError) {
   }
 }
 
+TEST_F(BatchTest, ABatchFileOverTheLimitIsNotRead) {
+  folder_.Write("BIG.BAT", std::string(kMaxBatchBytes + 1, ' '));
+  try {
+    RunBatch(machine_, "BIG.BAT", programs_);
+    ADD_FAILURE();
+  } catch (const ProcessExit& e) {
+    EXPECT_EQ(e.code, dos_error::kDiskRead);
+    EXPECT_EQ(e.report, "Batch file too large: BIG.BAT");
+  }
+  std::string at_limit(kMaxBatchBytes - 8, ' ');
+  at_limit.replace(0, 8, "ECHO ok\n");
+  folder_.Write("EDGE.BAT", at_limit);
+  EXPECT_EQ(RunBatch(machine_, "EDGE.BAT", programs_), 0);
+  EXPECT_EQ(Out(), "C:\\>ECHO ok\r\nok\r\n");
+}
+
 TEST_F(BatchTest, AnEndOfFileByteEndsTheBatchAndLfAloneEndsALine) {
   EXPECT_EQ(Run("@echo off\nECHO a\n\x1A" "ECHO b\n"), 0);
   EXPECT_EQ(Out(), "a\r\n");
