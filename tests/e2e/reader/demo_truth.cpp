@@ -94,7 +94,7 @@ std::u32string Utf32(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
     const uint8_t b = uint8_t(s[i]);
     const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
+    char32_t c = n == 1 ? char32_t(b) : char32_t(b & (0x3F >> (n - 1)));
     for (int k = 1; k < n && i + size_t(k) < s.size(); ++k) c = c << 6 | (uint8_t(s[i + size_t(k)]) & 0x3F);
     out += c;
     i += size_t(n);
