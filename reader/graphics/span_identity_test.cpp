@@ -185,7 +185,7 @@ std::vector<PcxCase> PcxCases() {
                    RandomData(3000, 1)});
   cases.push_back({"the skipped colour in runs and single pixels", 97, 30, 650, 70, 17, 0, {}});
   for (int i = 0; i < 600; ++i) {
-    cases.back().data.push_back(i % 5 == 0 ? 0xC9 : uint8_t(i % 7 == 0 ? 17 : i % 50));
+    cases.back().data.push_back(uint8_t(i % 5 == 0 ? 0xC9 : (i % 7 == 0 ? 17 : i % 50)));
     if (i % 5 == 0) cases.back().data.push_back(i % 10 == 0 ? 17 : 3);
   }
   cases.push_back({"colours offset and wrapping, skip after the offset", 64, 32, 700, 60, 4, 250,
