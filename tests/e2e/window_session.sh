@@ -5,9 +5,9 @@
 # of the root window, cropped) must equal HEADLESS_DIR/NAME with every pixel a SCALE x SCALE
 # square. The script must hold the screen still for a few seconds after each of those shots.
 # usage: window_session.sh PNG_SAME SCALE HEADLESS_DIR SHOTS PROGRAM [ARGS...]
-# Exit: the program's own code when every window matched; 1 when one did not, or the window
-# never appeared. `window_session.sh --check-tools` exits 77 (a skip) when a tool it and its
-# callers need is missing.
+# Exit: the program's own code when every window matched or it ended before showing one; 1
+# when a window did not match or none appeared. `window_session.sh --check-tools` exits 77
+# (a skip) when a tool it and its callers need is missing.
 set -u
 if [ "${1:-}" = --check-tools ]; then
   for tool in xvfb-run xdotool import; do
@@ -32,9 +32,21 @@ fail() {
   wait "$pid" 2>/dev/null
   exit 1
 }
-# Wait for the window itself (not for a guessed time).
-window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-[ -n "$window" ] || fail "no window of process $pid appeared"
+# Wait for the window itself (not for a guessed time). A program that ends before it shows
+# one (a build without the SDL host, a failed start) ends the session with its own code.
+window=
+tries=0
+while [ -z "$window" ]; do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    exit $?
+  fi
+  window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  tries=$((tries + 1))
+  [ "$tries" -le 600 ] || fail "no window of process $pid appeared"
+  sleep 0.1
+done
 
 for shot in $(echo "$shots" | tr ',' ' '); do
   # The program's screenshot file appears when its script reaches that moment.
