@@ -195,21 +195,21 @@ void Vga::ForEachPiece(int window, uint16_t offset, uint32_t count, F f) {
 
 void Vga::WindowReadRun(uint16_t offset, std::span<uint8_t> out) {
   ForEachPiece(kReadWindow, offset, uint32_t(out.size()), [&](uint32_t at, uint32_t i, uint32_t n) {
-    std::copy_n(vram_.begin() + at, n, out.begin() + i);
+    std::copy_n(vram_.data() + at, n, out.begin() + i);
   });
 }
 
 void Vga::WindowWriteRun(uint16_t offset, std::span<const uint8_t> in) {
   ForEachPiece(kWriteWindow, offset, uint32_t(in.size()), [&](uint32_t at, uint32_t i, uint32_t n) {
-    if (std::equal(in.begin() + i, in.begin() + i + n, vram_.begin() + at)) return;
-    std::copy_n(in.begin() + i, n, vram_.begin() + at);
+    if (std::equal(in.begin() + i, in.begin() + i + n, vram_.data() + at)) return;
+    std::copy_n(in.begin() + i, n, vram_.data() + at);
     MarkChanged(at, n);
   });
 }
 
 void Vga::WindowFillRun(uint16_t offset, uint32_t count, uint8_t value) {
   ForEachPiece(kWriteWindow, offset, count, [&](uint32_t at, uint32_t, uint32_t n) {
-    auto first = vram_.begin() + at, last = first + n;
+    auto first = vram_.data() + at, last = first + n;
     if (std::all_of(first, last, [value](uint8_t b) { return b == value; })) return;
     std::fill(first, last, value);
     MarkChanged(at, n);

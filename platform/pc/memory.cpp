@@ -95,7 +95,7 @@ void Memory::ReadWindowRun(uint32_t linear, std::span<uint8_t> out) const {
   if (window_)
     window_->WindowReadRun(offset, out);
   else
-    std::copy_n(bytes_.begin() + linear, out.size(), out.begin());
+    std::copy_n(bytes_.data() + linear, out.size(), out.begin());
 }
 
 void Memory::WriteWindowRun(uint32_t linear, std::span<const uint8_t> in) {
