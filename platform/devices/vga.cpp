@@ -159,7 +159,7 @@ void Vga::WindowWrite(uint16_t offset, uint8_t value) {
   uint8_t& cell = vram_[address];
   if (cell != value) {
     cell = value;
-    changed_at_[address / kChunkBytes] = ++generation_;
+    MarkByteChanged(address);
   }
 }
 
@@ -224,7 +224,7 @@ void Vga::WindowPutMasked(uint16_t offset, uint64_t mask, uint32_t count, uint8_
     const uint32_t at = (base + uint32_t(std::countr_zero(mask))) & (kVramSize - 1);
     if (vram_[at] == value) continue;
     vram_[at] = value;
-    changed_at_[at / kChunkBytes] = ++generation_;
+    MarkByteChanged(at);
   }
 }
 
@@ -248,7 +248,7 @@ void Vga::WindowAddMasked(uint16_t offset, uint64_t mask, uint32_t count, uint8_
     const uint8_t value = uint8_t(vram_[(from + i) & (kVramSize - 1)] + amount);
     if (vram_[at] == value) continue;
     vram_[at] = value;
-    changed_at_[at / kChunkBytes] = ++generation_;
+    MarkByteChanged(at);
   }
 }
 

@@ -107,6 +107,7 @@ class Vga : public PortDevice, public MemoryWindow {
   template <class F>
   void ForEachPiece(int window, uint16_t offset, uint32_t count, F f);
   void MarkChanged(uint32_t address, uint32_t count);  // a range that does not wrap
+  void MarkByteChanged(uint32_t address) { changed_at_[address / kChunkBytes] = ++generation_; }
   void LoadDefaultPalette(bool text);
 
   Machine& machine_;
