@@ -131,6 +131,9 @@ class Interpreter {
       std::string name = Upper(FirstWord(l.substr(1)).first.substr(0, 8));
       if (!wanted.empty() && name == wanted) {
         next_ = i + 1;
+        // DOS read the batch again from its disk at each jump: time passes, and a loop of
+        // jumps stays a place where the host can end the run (a closed window, Ctrl+C).
+        machine_.Delay(1);
         return;
       }
     }

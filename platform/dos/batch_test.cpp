@@ -115,6 +115,22 @@ TEST_F(BatchTest, TheHostEndingTheRunEndsTheBatch) {
   EXPECT_EQ(Out(), "");
 }
 
+TEST_F(BatchTest, ALoopOfJumpsCanBeEndedByTheHost) {
+  int polls = 0;
+  CallbackHost host([&polls](Machine&, WaitKind kind, uint64_t) {
+    EXPECT_EQ(kind, WaitKind::Delay);
+    if (++polls == 3) throw QuitRequested{};
+  });
+  machine_.set_host(&host);
+  try {
+    Run("@ECHO OFF\r\n:AGAIN\r\nGOTO AGAIN\r\n");
+    ADD_FAILURE() << "the loop ended by itself";
+  } catch (const QuitRequested&) {
+  }
+  EXPECT_EQ(polls, 3);
+  EXPECT_EQ(machine_.host(), &host);
+}
+
 TEST_F(BatchTest, AMissingBatchFileEndsTheRunWithTheDosError) {
   try {
     RunBatch(machine_, "NONE.BAT", programs_);
