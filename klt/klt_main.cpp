@@ -14,11 +14,12 @@ int main(int argc, char** argv) {
   info.name = "klt";
   info.summary = "Starts the KLT magazine of this folder through its start batch KLT.BAT.";
   info.details =
-      "Run it in the folder the installer made (klt-install writes KLT.BAT, KLT.CFG and the\n"
-      "VESA driver there). The batch runs on one emulated PC: VIDPROBE, the VESA driver when\n"
-      "the card has no VESA BIOS, then the reader KLT93.EXE, and explains the reader's exit\n"
-      "codes. Every program of the batch gets the host options given here (--machine,\n"
-      "--no-mouse, --headless --script, ...). A DOS word names another batch file.\n"
+      "Run it in the folder the installer made (klt-install writes KLT.BAT, KLT.CFG\n"
+      "and the VESA driver there). The batch runs on one emulated PC: VIDPROBE, the\n"
+      "VESA driver when the card has no VESA BIOS, then the reader KLT93.EXE, and\n"
+      "explains the reader's exit codes. Every program of the batch gets the host\n"
+      "options given here (--machine, --no-mouse, --headless --script, ...). A DOS\n"
+      "word names another batch file (NAME is NAME.BAT).\n"
       "\n"
       "Exit code: the ERRORLEVEL the batch ends with (the last program's exit code).";
   info.default_host = hosts::HostKind::Sdl;
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
       [](platform::Machine& machine) {
         platform::Dos& dos = machine.dos();
         std::string batch = dos.ParamCount() > 0 ? dos.ParamStr(1) : "KLT.BAT";
+        // As at the DOS prompt, a name without an extension is the batch file NAME.BAT.
+        const std::string base = batch.substr(batch.find_last_of("\\:") + 1);
+        if (base.find('.') == std::string::npos) batch += ".BAT";
         auto host = dos.HostPath(batch);
         std::error_code ec;
         if (!host || !std::filesystem::is_regular_file(*host, ec))

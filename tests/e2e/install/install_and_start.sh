@@ -101,6 +101,16 @@ code=$?
 [ $code -eq 2 ] || fail "--no-mouse: exit code $code"
 [ "$(cat "$root/out")" = "ERROR: Mouse driver not installed!" ] || fail "--no-mouse: '$(cat "$root/out")'"
 
+# A DOS word names another batch file, with or without its extension.
+printf '@ECHO hello\r\n' >"$k/HELLO.BAT"
+for word in HELLO hello.bat; do
+  (cd "$k" && "$klt" --headless --mount C=. $word >"$root/out" 2>"$root/err")
+  code=$?
+  [ $code -eq 0 ] && [ "$(cat "$root/out")" = "hello" ] ||
+    fail "klt $word: exit code $code, '$(cat "$root/out")' ($(cat "$root/err"))"
+done
+rm "$k/HELLO.BAT"
+
 rm "$k/KLT.CFG"
 (cd "$k" && "$klt" --headless --mount C=. >"$root/out" 2>"$root/err")
 code=$?
