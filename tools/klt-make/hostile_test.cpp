@@ -133,6 +133,23 @@ TEST(HostileSources, TheLibraryIsNoSourceOfItsOwn) {
   EXPECT_EQ(Shell(std::string(KLT_MAKE_BIN) + " " + Quote(fx.src.path()) + " -o " + Quote(fx.src.path() / "KLT.LIB") + " --quiet"), 0);
 }
 
+// A background is never written over the picture it is made from (nor through a link to it).
+TEST(HostileSources, APaletteIsNotWrittenOverItsPicture) {
+  MagazineFixture fx;
+  std::filesystem::create_symlink(fx.src.path() / "p.png", fx.src.path() / "link.png");
+  const Bytes before = Slurp(fx.src.path() / "p.png");
+  for (const char* output : {"p.png", "link.png"}) {
+    std::string err;
+    EXPECT_EQ(Shell(std::string(KLT_MAKE_BIN) + " palette " + Quote(fx.src.path() / "p.png") + " -o " +
+                        Quote(fx.src.path() / output), &err), 1)
+        << output;
+    EXPECT_NE(err.find("is the picture itself"), std::string::npos) << output << ": " << err;
+    EXPECT_EQ(Slurp(fx.src.path() / "p.png"), before) << output;
+  }
+  EXPECT_EQ(Shell(std::string(KLT_MAKE_BIN) + " palette " + Quote(fx.src.path() / "p.png") + " -o " +
+                  Quote(fx.src.path() / "bg2.png")), 0);
+}
+
 // Outputs are replaced as a whole: a compile that fails, or a disk that fills, leaves the old
 // library byte for byte, and no temporary file behind.
 TEST(HostileSources, OutputsAreReplacedNeverCut) {

@@ -299,6 +299,9 @@ int Palette(const std::vector<std::string>& args) {
     else return Usage("one picture only (see klt-make palette --help)");
   }
   if (input.empty() || output.empty()) return Usage("palette needs a picture and -o BACKGROUND.PNG (see klt-make palette --help)");
+  // The picture is the author's original: the background never replaces it.
+  if (tools::SameHostFile(input, output))
+    return Fail(output + " is the picture itself: write the background to another file");
   tools::make::Image image;
   std::string error;
   if (!tools::make::ReadPng(tools::make::ReadHostFile(input, {}), image, error)) return Fail(input + ": " + error);
