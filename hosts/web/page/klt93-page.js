@@ -220,10 +220,20 @@ var KltPage = (function() {
     }
   }
   const buttonOf = {0: 0, 2: 1, 1: 2};  // DOM left, middle, right -> driver left, right, middle
+  // A program that does not poll (a long fade) gets at most this many presses and keys queued,
+  // as a keyboard buffer holds only so many: the rest are dropped, a press with its release.
+  const kMaxQueued = 64;
+  const queueFull = () => input.length >= kMaxQueued;
+  const pressDropped = {};
   function queueButton(event, down) {
     if (!(event.button in buttonOf)) return;
+    const button = buttonOf[event.button];
+    if (down ? queueFull() : pressDropped[button]) {
+      pressDropped[button] = down;
+      return;
+    }
     queueMove(event);
-    input.push({kind: 2, a: buttonOf[event.button], b: down ? 1 : 0, t: when(event)});
+    input.push({kind: 2, a: button, b: down ? 1 : 0, t: when(event)});
     wake();
   }
   function nextInput(movesOnly, untilMs) {
@@ -280,7 +290,7 @@ var KltPage = (function() {
     const name = running ? keyName(event) : '';
     if (name) {
       event.preventDefault();
-      input.push({kind: 3, name, t: when(event)});
+      if (!queueFull()) input.push({kind: 3, name, t: when(event)});
       wake();
     }
   });
