@@ -32,14 +32,17 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 64;
 
 constexpr const char* kUsageText =
-    "Usage: klt-lib create OUT.LIB FILE...   build a library; entry names are the files'\n"
-    "                                        names in capitals (at most 12 characters,\n"
-    "                                        at most 256 entries)\n"
-    "       klt-lib list LIB                 show the used slots: slot, name, offset, size\n"
-    "       klt-lib extract LIB NAME [DEST]  copy entry NAME into the file DEST (default:\n"
-    "                                        NAME in the current folder; a folder: NAME in it)\n"
+    "Usage: klt-lib create OUT.LIB FILE...   build a library; entry names are the\n"
+    "                                        files' names in capitals (at most 12\n"
+    "                                        characters, at most 256 entries)\n"
+    "       klt-lib list LIB                 show the used slots: slot, name,\n"
+    "                                        offset, size\n"
+    "       klt-lib extract LIB NAME [DEST]  copy entry NAME into the file DEST\n"
+    "                                        (default: NAME in the current folder; a\n"
+    "                                        folder: NAME in it)\n"
     "       klt-lib --help | --version\n"
-    "Exit codes: 0 done, 1 the command failed, 64 the command line was not understood.\n";
+    "Exit codes: 0 done, 1 the command failed, 64 the command line was not\n"
+    "understood.\n";
 
 // A name from the command line or a library, quoted and with its control characters escaped.
 std::string Quoted(std::string_view name) { return "'" + common::Printable(name) + "'"; }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 #include <vector>
 
 #include "installer/video_adapters.h"
@@ -39,10 +40,16 @@ std::string DriverStandIn(int row) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage =
+      "usage: klt-make-disks DIST INSTALLER READER PROBE KLT.LIB\n"
+      "Makes DIST/disk1 (INSTALL.EXE, KLT93.EXE, VESA.LIB, VIDPROBE.EXE, KLT.001)\n"
+      "and DIST/disk2 (KLT.002), the two halves of KLT.LIB.\n";
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc != 6) {
-    std::cerr << "usage: klt-make-disks DIST INSTALLER READER PROBE KLT.LIB\n"
-                 "Makes DIST/disk1 (INSTALL.EXE, KLT93.EXE, VESA.LIB, VIDPROBE.EXE, KLT.001)\n"
-                 "and DIST/disk2 (KLT.002), the two halves of KLT.LIB.\n";
+    std::cerr << kUsage;
     return 64;
   }
   try {
