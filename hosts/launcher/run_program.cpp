@@ -78,7 +78,13 @@ HostChoice ChooseHost(const hosts::LaunchOptions& options, const hosts::ProgramI
   bool automatic = kind == HostKind::Auto;
   if (automatic) kind = options.script.empty() ? info.default_host : HostKind::Headless;
   if (kind == HostKind::Auto) kind = HostKind::Sdl;
-  const std::string headless = "run with --headless --script FILE (see --help)";
+  // Options after the first DOS word are DOS words too: say so rather than only that the
+  // host they asked for is missing.
+  const bool late_option = std::any_of(options.dos_args.begin(), options.dos_args.end(),
+                                       [](const std::string& w) { return w.starts_with("--"); });
+  const std::string headless = late_option ? "put the options before the folder and the DOS words "
+                                             "(see --help)"
+                                           : "run with --headless --script FILE (see --help)";
   if (kind == HostKind::Terminal && automatic && !OnTerminal() && kHaveSdl && HasDisplay())
     kind = HostKind::Sdl;  // started from a desktop without a terminal: use a window
   if (kind == HostKind::Terminal && !kHaveTerminal)

@@ -141,6 +141,11 @@ TEST(RunProgram, WithoutADisplayAWindowedProgramSaysHowToRunHeadless) {
   EXPECT_TRUE(o.err == "t: no display; run with --headless --script FILE (see --help)\n" ||
               o.err == "t: built without SDL2; run with --headless --script FILE (see --help)\n")
       << o.err;
+  // Options given after a DOS word are DOS words: the hint says where they go.
+  Outcome late = Launch({"FOLDER", "--headless"}, PollForever);
+  EXPECT_EQ(late.code, 64);
+  EXPECT_NE(late.err.find("put the options before the folder and the DOS words"), std::string::npos)
+      << late.err;
   // One that ends before it shows anything (the reader's start-up checks) keeps its code.
   Outcome checks = Launch({}, [](platform::Machine&) { throw platform::ProcessExit{3, ""}; });
   EXPECT_TRUE(checks.ran);
