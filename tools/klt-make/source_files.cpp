@@ -44,7 +44,7 @@ std::vector<uint8_t> SourceFiles::Read(const std::string& path, const SourcePos&
     throw CompileError(where, shown + " leads out of the magazine folder through a symbolic link: keep sources inside it");
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadRegularFile(target, bytes, error))
+  if (!ReadRegularFile(target, bytes, error, kMaxReadBytes, root))
     throw CompileError(where, "cannot read " + common::Printable(Label(path, base)) + ": " + error);
   read_.push_back(target);
   return bytes;

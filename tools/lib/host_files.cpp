@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace tools {
@@ -23,9 +24,26 @@ const char* KindOf(mode_t mode) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// True when the open file lies below `folder`, by the path the kernel holds for it. Where
+// that path cannot be had (no /proc), the caller's own check of the name stands.
+bool OpenedInside(int fd, const std::filesystem::path& folder) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  std::error_code ec;
+  const std::filesystem::path opened = std::filesystem::read_symlink(link, ec);
+  if (ec) return true;
+  auto f = folder.begin(), o = opened.begin();
+  for (; f != folder.end(); ++f, ++o) {
+    if (f->empty()) continue;  // a trailing separator
+    if (o == opened.end() || *f != *o) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool ReadRegularFile(const std::filesystem::path& path, std::vector<uint8_t>& out, std::string& error, size_t limit) {
+bool ReadRegularFile(const std::filesystem::path& path, std::vector<uint8_t>& out, std::string& error, size_t limit,
+                     const std::filesystem::path& inside) {
   out.clear();
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -37,6 +55,9 @@ bool ReadRegularFile(const std::filesystem::path& path, std::vector<uint8_t>& ou
   bool ok = ::fstat(fd, &st) == 0;
   if (!ok) {
     error = Reason(errno);
+  } else if (!inside.empty() && !OpenedInside(fd, inside)) {
+    error = "it leads out of " + inside.string() + " through a symbolic link";
+    ok = false;
   } else if (!S_ISREG(st.st_mode)) {
     error = std::string(KindOf(st.st_mode)) + ", not a regular file";
     ok = false;
