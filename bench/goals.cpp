@@ -171,6 +171,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
     if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+    if (std::strcmp(argv[i], "--mixing") == 0 && i + 1 < argc) {  // scalar|avx2: a slower path
+      const std::string path = argv[++i];
+      reader::MusicPlayer::LimitMixing(path == "scalar" ? reader::MusicPlayer::MixingPath::kScalar
+                                       : path == "avx2" ? reader::MusicPlayer::MixingPath::kAvx2
+                                                        : reader::MusicPlayer::MixingPath::kAvx512);
+    }
   }
   auto want = [&only](const char* figure) { return only.empty() || only == figure; };
   std::printf("| %-34s | %-29s | %-29s | %-9s | %-8s |\n", "figure (medians of rounds)", "ours",

@@ -146,13 +146,31 @@ void ExpectSameState(Player& a, Player& b) {
 
 void PlayAsTheHandler();
 
-TEST(MixerBlocks, PlayAsTheHandlerAtEveryInterrupt) { PlayAsTheHandler(); }
-
-TEST(MixerBlocks, PlayAsTheHandlerWithoutVectorInstructions) {
-  MusicPlayer::UseVectorMixing(false);
-  PlayAsTheHandler();
-  MusicPlayer::UseVectorMixing(true);
+std::string PathName(const ::testing::TestParamInfo<MusicPlayer::MixingPath>& path) {
+  switch (path.param) {
+    case MusicPlayer::MixingPath::kScalar: return "Scalar";
+    case MusicPlayer::MixingPath::kAvx2: return "Avx2";
+    default: return "Avx512";
+  }
 }
+
+// Each way of mixing this processor has, the plain one included.
+class MixerBlocks : public ::testing::TestWithParam<MusicPlayer::MixingPath> {
+ protected:
+  void SetUp() override {
+    if (GetParam() > MusicPlayer::FastestMixing()) GTEST_SKIP() << "not on this processor";
+    MusicPlayer::LimitMixing(GetParam());
+  }
+  void TearDown() override { MusicPlayer::LimitMixing(MusicPlayer::MixingPath::kAvx512); }
+};
+
+TEST_P(MixerBlocks, PlayAsTheHandlerAtEveryInterrupt) { PlayAsTheHandler(); }
+
+INSTANTIATE_TEST_SUITE_P(Paths, MixerBlocks,
+                         ::testing::Values(MusicPlayer::MixingPath::kScalar,
+                                           MusicPlayer::MixingPath::kAvx2,
+                                           MusicPlayer::MixingPath::kAvx512),
+                         PathName);
 
 void PlayAsTheHandler() {
   // Stretches of virtual time in ns: shorter than an interrupt, a few, a tick, seconds.

@@ -68,9 +68,8 @@ namespace reader {
 namespace {
 
 // One run of a channel: sums[j] += sample(p + j * step) x volume for j < run, the sample
-// byte at (p + j * step) >> 8. Plain loop, and an AVX2 one (16 steps a round, the bytes
-// gathered as the top bytes of the words ending at them, so nothing before the run's first
-// byte is read: it needs (p >> 8) >= 3), chosen once at run time.
+// byte at (p + j * step) >> 8, every one of them inside the sample's `size` bytes. Plain
+// loop, and vector ones chosen once at run time.
 void RunScalar(const uint8_t* data, uint32_t p, uint32_t step, int volume, uint16_t* out,
                size_t run) {
   for (size_t j = 0; j < run; ++j) {
@@ -79,8 +78,16 @@ void RunScalar(const uint8_t* data, uint32_t p, uint32_t step, int volume, uint1
   }
 }
 
+// The mixed sums to output bytes.
+void BytesScalar(const uint16_t* sums, uint8_t* bytes, size_t n) {
+  for (size_t k = 0; k < n; ++k) bytes[k] = OutputTable[sums[k] >> 8];
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
-#define KLT_MIX_AVX2 1
+#define KLT_MIX_X86 1
+
+// AVX2: 16 steps a round, the bytes gathered as the top bytes of the words ending at them,
+// so nothing before the run's first byte is read: it needs (p >> 8) >= 3.
 __attribute__((target("avx2"))) size_t RunAvx2(const uint8_t* data, uint32_t p, uint32_t step,
                                                int volume, uint16_t* out, size_t run) {
   const __m256i lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
@@ -106,33 +113,126 @@ __attribute__((target("avx2"))) size_t RunAvx2(const uint8_t* data, uint32_t p, 
   return j;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+// AVX-512 (with byte permutes): 32 steps a round from one 64-byte window at the round's
+// first byte. The 16-bit words frac + j * step carry the byte offset j steps on in their
+// high byte, which is where a permute of the window puts that byte (the low bytes zeroed);
+// an arithmetic shift makes it the signed sample. Steps up to kPermuteMaxStep keep 32 steps
+// inside the window. Bytes of the window past the sample are not loaded (a masked load
+// reads nothing there), and the last round stores only the sums it owns.
+constexpr uint32_t kPermuteMaxStep = 520;  // (255 + 31 x 520) >> 8 = 63
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void RunAvx512(
+    const uint8_t* data, size_t size, uint32_t p, uint32_t step, int volume, uint16_t* out,
+    size_t run) {
+  const __m512i ramp = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+                                        17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
+                                        1, 0);
+  const __m512i offsets = _mm512_mullo_epi16(ramp, _mm512_set1_epi16(short(step)));
+  const __m512i vol = _mm512_set1_epi16(short(volume));
+  for (size_t j = 0; j < run; j += 32, p += 32 * step) {
+    const size_t left = run - j;
+    const __mmask32 mine = left >= 32 ? ~__mmask32(0) : __mmask32((1u << left) - 1);
+    const uint32_t first = p >> 8;  // a byte of the run: inside the sample
+    const size_t avail = size - first;
+    const __mmask64 inside = avail >= 64 ? ~__mmask64(0) : __mmask64((uint64_t(1) << avail) - 1);
+    const __m512i window = _mm512_maskz_loadu_epi8(inside, data + first);
+    const __m512i at = _mm512_add_epi16(_mm512_set1_epi16(short(p & 0xFF)), offsets);
+    const __m512i bytes = _mm512_maskz_permutexvar_epi8(__mmask64(0xAAAAAAAAAAAAAAAAull), at, window);
+    const __m512i products = _mm512_mullo_epi16(_mm512_srai_epi16(bytes, 8), vol);
+    const __m512i sums = _mm512_maskz_loadu_epi16(mine, out + j);
+    _mm512_mask_storeu_epi16(out + j, mine, _mm512_add_epi16(sums, products));
+  }
+}
+
+// 64 sums a round: their high bytes picked by a two-register permute, looked up in the
+// table's four 64-byte quarters (two permutes over halves, the index's top bit choosing).
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BytesAvx512(const uint16_t* sums,
+                                                                        uint8_t* bytes, size_t n) {
+  const uint8_t* table = OutputTable.data();
+  const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+  const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+  alignas(64) uint8_t odd[64];
+  for (int i = 0; i < 64; ++i) odd[i] = uint8_t(2 * i + 1);
+  const __m512i high = _mm512_load_si512(odd);
+  for (size_t k = 0; k < n; k += 64) {
+    const size_t left = n - k;
+    const __mmask64 mine = left >= 64 ? ~__mmask64(0) : __mmask64((uint64_t(1) << left) - 1);
+    const __mmask32 lo = __mmask32(mine), hi = __mmask32(mine >> 32);
+    const __m512i a = _mm512_maskz_loadu_epi16(lo, sums + k);
+    const __m512i b = _mm512_maskz_loadu_epi16(hi, sums + k + 32);
+    const __m512i h = _mm512_permutex2var_epi8(a, high, b);
+    const __m512i low = _mm512_permutex2var_epi8(t0, h, t1);
+    const __m512i top = _mm512_permutex2var_epi8(t2, h, t3);
+    _mm512_mask_storeu_epi8(bytes + k, mine, _mm512_mask_blend_epi8(_mm512_movepi8_mask(h), low, top));
+  }
+}
+
+MusicPlayer::MixingPath Available() {
+  static const MusicPlayer::MixingPath has = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))
+      return MusicPlayer::MixingPath::kAvx512;
+    if (__builtin_cpu_supports("avx2")) return MusicPlayer::MixingPath::kAvx2;
+    return MusicPlayer::MixingPath::kScalar;
+  }();
   return has;
 }
 #endif
 
-bool vectorMixing = true;
+MusicPlayer::MixingPath allowed = MusicPlayer::MixingPath::kAvx512;
 
-// The run, by the fastest way this processor has.
-void MixRun(const uint8_t* data, uint32_t p, uint32_t step, int volume, uint16_t* out, size_t run) {
+#ifdef KLT_MIX_X86
+MusicPlayer::MixingPath Path() { return std::min(allowed, Available()); }
+#else
+MusicPlayer::MixingPath Available() { return MusicPlayer::MixingPath::kScalar; }
+#endif
+
+// The run, by the fastest way allowed.
+void MixRun(const uint8_t* data, size_t size, uint32_t p, uint32_t step, int volume,
+            uint16_t* out, size_t run) {
   size_t done = 0;
-#ifdef KLT_MIX_AVX2
-  if (vectorMixing && run >= 32 && (p >> 8) >= 3 && HasAvx2())
+#ifdef KLT_MIX_X86
+  const MusicPlayer::MixingPath path = Path();
+  if (path == MusicPlayer::MixingPath::kAvx512 && step <= kPermuteMaxStep) {
+    RunAvx512(data, size, p, step, volume, out, run);
+    return;
+  }
+  if (path >= MusicPlayer::MixingPath::kAvx2 && run >= 32 && (p >> 8) >= 3)
     done = RunAvx2(data, p, step, volume, out, run);
+#else
+  (void)size;
 #endif
   RunScalar(data, uint32_t(p + done * step), step, volume, out + done, run - done);
 }
 
+void MixedBytes(const uint16_t* sums, uint8_t* bytes, size_t n) {
+#ifdef KLT_MIX_X86
+  if (Path() == MusicPlayer::MixingPath::kAvx512) {
+    BytesAvx512(sums, bytes, n);
+    return;
+  }
+#endif
+  BytesScalar(sums, bytes, n);
+}
+
+// Stretches shorter than this are mixed step by step: a run's set-up would cost more.
+constexpr size_t kShortStretch = 8;
+
 }  // namespace
 
-void MusicPlayer::UseVectorMixing(bool on) { vectorMixing = on; }
+void MusicPlayer::LimitMixing(MixingPath fastest) { allowed = fastest; }
+MusicPlayer::MixingPath MusicPlayer::FastestMixing() { return Available(); }
 
 // The channel's contributions to the sums of consecutive interrupts: runs of steps that stay
 // clear of the sample's end (and of its data's end) without a check per step, each run
 // followed by one step by the rules of Mix (the end, the loop, the 16-bit position).
 void MusicPlayer::MixRuns(Channel& c, std::span<uint16_t> sums) {
   const size_t n = sums.size();
+  if (n < kShortStretch) {
+    for (size_t k = 0; k < n && !c.data.empty(); ++k) Mix(c, sums[k]);
+    return;
+  }
   for (size_t k = 0; k < n && !c.data.empty();) {
     const uint32_t limit = uint32_t(std::min<size_t>(c.end, c.data.size()));
     uint32_t p = uint32_t(c.position) << 8 | c.fraction;  // 16.8 position
@@ -142,7 +242,7 @@ void MusicPlayer::MixRuns(Channel& c, std::span<uint16_t> sums) {
       run = c.step == 0 ? n - k : std::min<size_t>(n - k, (limit * 256 - 1 - p) / c.step);
     }
     if (run > 0) {
-      MixRun(c.data.data(), p, c.step, int8_t(c.volume), sums.data() + k, run);
+      MixRun(c.data.data(), limit, p, c.step, int8_t(c.volume), sums.data() + k, run);
       p += uint32_t(run) * c.step;
       c.position = uint16_t(p >> 8);
       c.fraction = uint8_t(p);
@@ -175,7 +275,7 @@ uint32_t MusicPlayer::MixerBlock(const platform::TimerBlock& block) {
     if (stretch == before + 1) SequencerShare(uint8_t(tickCountdown));
   }
   std::span<uint8_t> bytes(blockBytes_.data(), n);
-  for (uint32_t k = 0; k < n; ++k) bytes[k] = OutputTable[sums[k] >> 8];
+  MixedBytes(sums.data(), bytes.data(), n);
   m.TakeBlockOutput(port, platform::TimerBlock{block.first_clock, block.period, n}, bytes);
   return n;
 }

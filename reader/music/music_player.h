@@ -84,9 +84,11 @@ class MusicPlayer {
   // cannot take a block.
   uint32_t MixerBlock(const platform::TimerBlock& block);
   static constexpr uint32_t kMaxBlock = 1024;
-  // The block form mixes with vector instructions where the processor has them (AVX2), else
-  // with plain code; tests turn them off to hold both to the handler.
-  static void UseVectorMixing(bool on);
+  // The block form mixes with the fastest vector instructions the processor has (AVX-512
+  // byte permutes, AVX2 gathers), else with plain code; tests hold each to the handler.
+  enum class MixingPath : uint8_t { kScalar, kAvx2, kAvx512 };
+  static void LimitMixing(MixingPath fastest);  // the fastest path it may take
+  static MixingPath FastestMixing();            // the fastest this processor has
   void KeyboardInterrupt(platform::Registers& regs);
 
   // --- Sequencer.
