@@ -26,16 +26,22 @@ void WriteFileBytes(const std::string& path, const void* bytes, size_t size) {
   if (!ok) throw std::runtime_error("cannot write " + path + " (" + std::strerror(error) + ")");
 }
 
-void WriteScreenshot(platform::Machine& machine, const std::string& path) {
+bool VisibleGraphics(platform::Machine& machine, GraphicsScreen& screen) {
   const platform::HostIo io(machine);
-  if (platform::IsTextMode(io.mode())) {
-    std::string text = TextScreen(TextCells(machine));
-    WriteFileBytes(path, text.data(), text.size());
+  if (platform::IsTextMode(io.mode())) return false;
+  screen.indices.resize(size_t(kScreenWidth) * kScreenHeight);
+  VisibleIndices(io.vram(), screen.indices);
+  screen.palette = DacToRgb(io.dac());
+  return true;
+}
+
+void WriteScreenshot(platform::Machine& machine, const std::string& path) {
+  if (GraphicsScreen screen; VisibleGraphics(machine, screen)) {
+    WriteIndexedPng(path, kScreenWidth, kScreenHeight, screen.indices, screen.palette);
     return;
   }
-  std::vector<uint8_t> indices(size_t(kScreenWidth) * kScreenHeight);
-  VisibleIndices(io.vram(), indices);
-  WriteIndexedPng(path, kScreenWidth, kScreenHeight, indices, DacToRgb(io.dac()));
+  std::string text = TextScreen(TextCells(machine));
+  WriteFileBytes(path, text.data(), text.size());
 }
 
 void DumpVram(platform::Machine& machine, const std::string& path) {

@@ -168,5 +168,77 @@ TEST(ReadPngIndexed, GivesTheStoredIndicesAndPalette) {
   EXPECT_THROW(ReadPngIndexed(rgb), std::runtime_error);
 }
 
+// The worker writes what WriteIndexedPng writes: the same files, in the order given, also
+// when more are given than it holds waiting, and also from buffers used again.
+TEST(PngWriter, WritesTheSameFilesAsWriteIndexedPngInOrder) {
+  struct Case {
+    const char* name;
+    int width, height;
+    int seed;  // 0: one colour
+  };
+  const Case cases[] = {{"flat", 800, 600, 0}, {"noise", 800, 600, 7}, {"narrow", 1, 300, 3},
+                        {"wide", 640, 1, 5},   {"small", 3, 2, 11},    {"noise2", 800, 600, 13},
+                        {"flat2", 320, 200, 0}};
+  std::array<uint8_t, 768> palette{};
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i * 5 + 1);
+  auto pixels = [](const Case& c) {
+    std::vector<uint8_t> v(size_t(c.width) * size_t(c.height), 9);
+    uint32_t x = uint32_t(c.seed);
+    if (c.seed != 0)
+      for (size_t i = 0; i < v.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        v[i] = uint8_t(i % 97 < 40 ? x >> 24 : 17);  // noise and runs
+      }
+    return v;
+  };
+  const std::string dir = testing::TempDir();
+  {
+    PngWriter writer;
+    for (const Case& c : cases) {
+      std::vector<uint8_t> buffer = writer.SpareBuffer();
+      buffer = pixels(c);
+      writer.WriteIndexed(dir + "async-" + c.name + ".png", c.width, c.height, std::move(buffer),
+                          palette);
+    }
+    writer.Finish();
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string plain = dir + "plain-" + c.name + ".png";
+    WriteIndexedPng(plain, c.width, c.height, pixels(c), palette);
+    const std::string async = dir + "async-" + c.name + ".png";
+    EXPECT_EQ(Slurp(async), Slurp(plain));
+    IndexedImage image = ReadPngIndexed(async);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(image.indices, pixels(c));
+    EXPECT_EQ(image.palette, palette);
+  }
+}
+
+// A path that cannot be created fails at once; a file that fails while it is written (a
+// full disk) fails the next call or Finish, once, naming which file it was. Only regular
+// files are removed after a failure.
+TEST(PngWriter, ReportsAFileThatCannotBeWritten) {
+  std::array<uint8_t, 768> palette{};
+  PngWriter writer;
+  EXPECT_THROW(writer.WriteIndexed(testing::TempDir() + "no/dir/x.png", 4, 4,
+                                   std::vector<uint8_t>(16), palette),
+               std::runtime_error);
+  if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  writer.WriteIndexed(testing::TempDir() + "fine.png", 4, 4, std::vector<uint8_t>(16), palette);
+  writer.WriteIndexed("/dev/full", 800, 600, std::vector<uint8_t>(800 * 600, 1), palette);
+  try {
+    writer.Finish();
+    ADD_FAILURE() << "no failure reported";
+  } catch (const PngWriter::Failed& failed) {
+    EXPECT_EQ(failed.index, 1u);
+    EXPECT_STREQ(failed.what(), "cannot write /dev/full (No space left on device)");
+  }
+  EXPECT_NO_THROW(writer.Finish());
+  EXPECT_TRUE(std::ifstream("/dev/full"));
+  EXPECT_EQ(ReadPngIndexed(testing::TempDir() + "fine.png").indices, std::vector<uint8_t>(16));
+}
+
 }  // namespace
 }  // namespace hosts

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,37 @@ void WriteIndexedPng(const std::string& path, int width, int height,
                      std::span<const uint8_t> indices, const std::array<uint8_t, 768>& palette);
 // Writes an 8-bit RGB PNG (3 bytes a pixel, row by row).
 void WriteRgbPng(const std::string& path, int width, int height, std::span<const uint8_t> rgb);
+
+// Writes indexed PNGs (as WriteIndexedPng) on a worker thread, in the order given, while the
+// caller goes on. Each file is created at once, so a path that cannot be written fails there;
+// a failure while compressing or writing is reported by the next call or by Finish.
+class PngWriter {
+ public:
+  // A file that could not be written: the how-manieth given (from 0) and why.
+  struct Failed : std::runtime_error {
+    Failed(size_t at, const std::string& message) : std::runtime_error(message), index(at) {}
+    size_t index;
+  };
+  static constexpr size_t kMaxWaiting = 4;  // screens held for the worker at most
+
+  PngWriter();
+  ~PngWriter();  // waits for the files given (a failure not yet reported is dropped)
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+
+  // Throws std::runtime_error when the file cannot be created, Failed for an earlier file.
+  void WriteIndexed(const std::string& path, int width, int height, std::vector<uint8_t> indices,
+                    const std::array<uint8_t, 768>& palette);
+  // The pixel buffer of a file already written (empty when there is none), to be filled and
+  // given again: the screens are not allocated anew each time.
+  std::vector<uint8_t> SpareBuffer();
+  // Returns when every file given is written; throws Failed for the first that was not (once).
+  void Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 struct RgbImage {
   int width = 0;

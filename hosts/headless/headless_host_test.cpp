@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "hosts/captures/captures.h"
 #include "platform/bios/mouse_driver.h"
+#include "platform/devices/vga.h"
 #include "platform/devices/audio_sink.h"
 #include "platform/dos/process.h"
 #include "platform/machine.h"
@@ -33,6 +36,11 @@ platform::ProcessExit RunUntilExit(const std::function<void()>& program) {
   }
   ADD_FAILURE() << "the run did not end";
   return {};
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Records every change of the mouse that the program sees at its input polls.
@@ -152,6 +160,75 @@ TEST(HeadlessHost, ACommandThatCannotBeCarriedOutEndsTheRunWith64) {
   exit = RunUntilExit([&] { m2.WaitPoint(WaitKind::InputPoll); });
   EXPECT_EQ(exit.code, 64);
   EXPECT_EQ(exit.report.rfind("t.script:1: cannot write ", 0), 0u) << exit.report;
+}
+
+// Graphics screenshots are compressed behind the run: the files are those the plain
+// capture (WriteScreenshot at the command's moment) writes for the same program and script,
+// also for more screens than the writer holds waiting, and text screens in between.
+TEST(HeadlessHost, GraphicsScreenshotsAreThoseThePlainCaptureWrites) {
+  const std::string dir = testing::TempDir();
+  auto run = [&](const std::string& prefix, ScriptPlayer::Capture capture) {
+    std::string text;
+    for (int i = 0; i < 9; ++i)
+      text += "wait 7\nscreenshot " + dir + prefix + std::to_string(i) + ".png\n";
+    platform::Machine m;
+    m.vga().SetMode(platform::DisplayMode::Vesa800x600x256);
+    HeadlessHost host(m, Parsed(text), {}, std::move(capture));
+    m.set_host(&host);
+    return RunUntilExit([&] {
+      for (uint8_t i = 0;; ++i) {
+        if (i == 30) m.vga().SetMode(platform::DisplayMode::Text80x25Colour);
+        if (i == 40) m.vga().SetMode(platform::DisplayMode::Vesa800x600x256);
+        auto vram = m.vga().vram();
+        size_t at = size_t(i % 16) * 40000;
+        std::fill(vram.begin() + long(at), vram.begin() + long(at + 70000), uint8_t(i * 3 + 1));
+        m.Out(0x3C8, i);
+        m.Out(0x3C9, 63);
+        m.Out(0x3C9, i % 64);
+        m.Out(0x3C9, 0);
+        m.WaitPoint(WaitKind::InputPoll);
+      }
+    });
+  };
+  auto plain = run("plain", [](platform::Machine& m, const ScriptCommand& c) {
+    WriteScreenshot(m, c.path);
+  });
+  auto behind = run("behind", {});
+  EXPECT_EQ(plain.code, 125);
+  EXPECT_EQ(behind.code, 125);
+  for (int i = 0; i < 9; ++i) {
+    std::string a = Slurp(dir + "behind" + std::to_string(i) + ".png");
+    EXPECT_FALSE(a.empty()) << i;
+    EXPECT_TRUE(a == Slurp(dir + "plain" + std::to_string(i) + ".png")) << i;
+  }
+}
+
+TEST(HeadlessHost, AScreenshotThatFailsWhileWrittenEndsTheRunWith64) {
+  if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  {
+    platform::Machine m;
+    m.vga().SetMode(platform::DisplayMode::Vesa800x600x256);
+    HeadlessHost host(m, Parsed("wait 10\nscreenshot /dev/full\nwait 10"));
+    m.set_host(&host);
+    auto exit = RunUntilExit([&] {
+      while (true) m.WaitPoint(WaitKind::InputPoll);
+    });
+    EXPECT_EQ(exit.code, 64);
+    EXPECT_EQ(exit.report, "t.script:2: cannot write /dev/full (No space left on device)");
+  }
+  {  // the program ends by itself first: the launcher asks
+    platform::Machine m;
+    m.vga().SetMode(platform::DisplayMode::Vesa800x600x256);
+    HeadlessHost host(m, Parsed("screenshot /dev/full\nwait 1000"));
+    m.set_host(&host);
+    m.Delay(5);
+    m.set_host(nullptr);
+    EXPECT_EQ(host.FinishScreenshots(),
+              "t.script:1: cannot write /dev/full (No space left on device)");
+    EXPECT_EQ(host.FinishScreenshots(), std::nullopt);
+    testing::internal::CaptureStderr();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // reported once
 }
 
 TEST(HeadlessHost, SaysWhichLineTheProgramEndedBefore) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hosts/captures/cp437.h"
+#include "hosts/headless/headless_host.h"
 #include "hosts/options/host_setup.h"
 #include "hosts/script/script.h"
 #include "platform/dos/dos.h"
@@ -259,6 +260,12 @@ int RunProgram(int argc, char** argv, const hosts::ProgramInfo& info,
     report = info.name + ": internal error: " + e.what();
   }
   machine->set_host(nullptr);
+  // Screenshots still being written when the program ended by itself.
+  if (auto* headless = dynamic_cast<HeadlessHost*>(host.get()))
+    if (auto failure = headless->FinishScreenshots()) {
+      code = hosts::kUsageExit;
+      report = report.empty() ? *failure : report + "\n" + *failure;
+    }
   host.reset();  // gives the terminal or the window back
 
   std::string out = DosTextToUtf8(machine->dos().stdout_text());
