@@ -168,8 +168,9 @@ TEST(ReadPngIndexed, GivesTheStoredIndicesAndPalette) {
   EXPECT_THROW(ReadPngIndexed(rgb), std::runtime_error);
 }
 
-// The worker writes what WriteIndexedPng writes: the same files, in the order given, also
-// when more are given than it holds waiting, and also from buffers used again.
+// The workers write what WriteIndexedPng writes: the same files, also when more are given
+// than they hold waiting, from buffers used again, and when one file is given twice (the
+// second screen wins, whole).
 TEST(PngWriter, WritesTheSameFilesAsWriteIndexedPngInOrder) {
   struct Case {
     const char* name;
@@ -178,7 +179,7 @@ TEST(PngWriter, WritesTheSameFilesAsWriteIndexedPngInOrder) {
   };
   const Case cases[] = {{"flat", 800, 600, 0}, {"noise", 800, 600, 7}, {"narrow", 1, 300, 3},
                         {"wide", 640, 1, 5},   {"small", 3, 2, 11},    {"noise2", 800, 600, 13},
-                        {"flat2", 320, 200, 0}};
+                        {"flat2", 320, 200, 0}, {"twice", 800, 600, 17}, {"twice", 20, 10, 19}};
   std::array<uint8_t, 768> palette{};
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i * 5 + 1);
   auto pixels = [](const Case& c) {
@@ -203,6 +204,7 @@ TEST(PngWriter, WritesTheSameFilesAsWriteIndexedPngInOrder) {
     writer.Finish();
   }
   for (const Case& c : cases) {
+    if (&c == &cases[7]) continue;  // written over by the last
     SCOPED_TRACE(c.name);
     const std::string plain = dir + "plain-" + c.name + ".png";
     WriteIndexedPng(plain, c.width, c.height, pixels(c), palette);

@@ -3,12 +3,15 @@
 #include "hosts/captures/png.h"
 
 #include <png.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -85,6 +88,13 @@ std::string WriteAndClose(std::FILE* file, const std::string& path, int width, i
          (write_error != 0 ? std::strerror(write_error) : error.message) + ")";
 }
 
+// A file as the system knows it: two paths to one file are the same.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
 std::array<png_color, 256> Colors(const std::array<uint8_t, 768>& palette) {
   std::array<png_color, 256> colors{};
   for (size_t i = 0; i < colors.size(); ++i)
@@ -118,9 +128,12 @@ void WriteRgbPng(const std::string& path, int width, int height, std::span<const
   Write(path, width, height, PNG_COLOR_TYPE_RGB, rgb.data(), size_t(width) * 3, nullptr);
 }
 
-// The worker: takes the jobs in order; the first failure is kept until Finish reports it.
+// The workers: each takes the next job. The failure of the earliest file is kept until it
+// is reported.
 struct PngWriter::State {
   struct Job {
+    size_t index;
+    FileId id;
     std::FILE* file;
     std::string path;
     int width, height;
@@ -131,12 +144,13 @@ struct PngWriter::State {
   std::condition_variable changed;
   std::deque<Job> jobs;
   std::vector<std::vector<uint8_t>> spares;  // buffers of files written, for the next screens
-  bool busy = false;  // the worker holds a job
+  size_t given = 0;  // files given so far
+  size_t busy = 0;   // files being written
+  std::vector<FileId> writing;  // the files being written
   bool stop = false;
-  size_t taken = 0;   // jobs the worker has started
   std::optional<Failed> failed;
   bool reported = false;
-  std::thread worker;
+  std::vector<std::thread> workers;
 
   void Run() {
     std::unique_lock lock(mutex);
@@ -145,21 +159,28 @@ struct PngWriter::State {
       if (jobs.empty()) return;
       Job job = std::move(jobs.front());
       jobs.pop_front();
-      size_t index = taken++;
-      busy = true;
+      ++busy;
+      writing.push_back(job.id);
       lock.unlock();
       std::string failure =
           WriteAndClose(job.file, job.path, job.width, job.height, PNG_COLOR_TYPE_PALETTE,
                         job.indices.data(), size_t(job.width), job.colors.data());
       lock.lock();
       spares.push_back(std::move(job.indices));
-      busy = false;
-      if (!failure.empty() && !failed) failed = Failed(index, failure);
+      --busy;
+      writing.erase(std::find(writing.begin(), writing.end(), job.id));
+      if (!failure.empty() && !reported && (!failed || job.index < failed->index))
+        failed = Failed(job.index, failure);
       changed.notify_all();
     }
   }
 
-  void ThrowFailure(std::unique_lock<std::mutex>&) {
+  bool InFlight(const FileId& id) const {
+    return std::find(writing.begin(), writing.end(), id) != writing.end() ||
+           std::any_of(jobs.begin(), jobs.end(), [&](const Job& job) { return job.id == id; });
+  }
+
+  void ThrowFailure() {
     if (!failed || reported) return;
     reported = true;
     throw *failed;
@@ -175,25 +196,47 @@ PngWriter::~PngWriter() {
     state_->stop = true;
   }
   state_->changed.notify_all();
-  state_->worker.join();
+  for (std::thread& worker : state_->workers) worker.join();
 }
 
 void PngWriter::WriteIndexed(const std::string& path, int width, int height,
                              std::vector<uint8_t> indices, const std::array<uint8_t, 768>& palette) {
   CheckSize(path, width, height, indices.size(), 1);
-  if (!state_) {
-    state_ = std::make_unique<State>();
-    state_->worker = std::thread([state = state_.get()] { state->Run(); });
-  }
-  std::unique_lock lock(state_->mutex);
-  state_->ThrowFailure(lock);
+  if (!state_) state_ = std::make_unique<State>();
+  State& state = *state_;
+  std::unique_lock lock(state.mutex);
+  state.ThrowFailure();
   // A few screens wait at most: a script of many screenshots close together waits here for
-  // the worker instead of holding them all.
-  state_->changed.wait(lock, [&] { return state_->jobs.size() < kMaxWaiting || state_->failed; });
-  state_->ThrowFailure(lock);
-  std::FILE* file = Create(path);
-  state_->jobs.push_back({file, path, width, height, std::move(indices), Colors(palette)});
-  state_->changed.notify_all();
+  // the workers instead of holding them all.
+  state.changed.wait(lock, [&] { return state.jobs.size() < kMaxWaiting || state.failed; });
+  state.ThrowFailure();
+  // The file is emptied only once an earlier screenshot to it is written.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throw std::runtime_error("cannot write " + path + " (" + std::strerror(errno) + ")");
+  struct stat st {};
+  FileId id;
+  if (fstat(fd, &st) == 0) id = {st.st_dev, st.st_ino};
+  state.changed.wait(lock, [&] { return !state.InFlight(id); });
+  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    int error = errno;
+    ::close(fd);
+    throw std::runtime_error("cannot write " + path + " (" + std::strerror(error) + ")");
+  }
+  std::FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    int error = errno;
+    ::close(fd);
+    throw std::runtime_error("cannot write " + path + " (" + std::strerror(error) + ")");
+  }
+  state.jobs.push_back(
+      {state.given++, id, file, path, width, height, std::move(indices), Colors(palette)});
+  // Another worker when every one is busy: compressing a screen takes longer than the time
+  // between the screenshots of a quick script.
+  unsigned cores = std::thread::hardware_concurrency();
+  size_t most = cores > 2 ? std::min<size_t>(kMaxWorkers, cores - 1) : 1;
+  if (state.workers.size() < most && state.busy + state.jobs.size() > state.workers.size())
+    state.workers.emplace_back([&state] { state.Run(); });
+  state.changed.notify_all();
 }
 
 std::vector<uint8_t> PngWriter::SpareBuffer() {
@@ -208,8 +251,8 @@ std::vector<uint8_t> PngWriter::SpareBuffer() {
 void PngWriter::Finish() {
   if (!state_) return;
   std::unique_lock lock(state_->mutex);
-  state_->changed.wait(lock, [&] { return state_->jobs.empty() && !state_->busy; });
-  state_->ThrowFailure(lock);
+  state_->changed.wait(lock, [&] { return state_->jobs.empty() && state_->busy == 0; });
+  state_->ThrowFailure();
 }
 
 RgbImage ReadPngRgb(const std::string& path) {

@@ -20,8 +20,7 @@ void WriteIndexedPng(const std::string& path, int width, int height,
 // Writes an 8-bit RGB PNG (3 bytes a pixel, row by row).
 void WriteRgbPng(const std::string& path, int width, int height, std::span<const uint8_t> rgb);
 
-// Writes indexed PNGs (as WriteIndexedPng) on a worker thread, in the order given, while the
-// caller goes on. Each file is created at once, so a path that cannot be written fails there;
+// Writes indexed PNGs (as WriteIndexedPng) on worker threads while the caller goes on. Each file is created at once, so a path that cannot be written fails there;
 // a failure while compressing or writing is reported by the next call or by Finish.
 class PngWriter {
  public:
@@ -30,7 +29,8 @@ class PngWriter {
     Failed(size_t at, const std::string& message) : std::runtime_error(message), index(at) {}
     size_t index;
   };
-  static constexpr size_t kMaxWaiting = 4;  // screens held for the worker at most
+  static constexpr size_t kMaxWaiting = 4;  // screens held for the workers at most
+  static constexpr size_t kMaxWorkers = 3;  // threads at most (fewer on fewer cores)
 
   PngWriter();
   ~PngWriter();  // waits for the files given (a failure not yet reported is dropped)

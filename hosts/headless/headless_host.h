@@ -16,7 +16,7 @@ namespace hosts {
 // Each input poll lets 1 ms of virtual time pass, a retrace or Delay wait jumps to its
 // deadline; the script's commands run at the wait points (see ScriptPlayer). The sound
 // output is drained at every wait point, into the WAV file when one is asked for.
-// Graphics screenshots are compressed on a worker thread while the program goes on; the run
+// Graphics screenshots are compressed on worker threads while the program goes on; the run
 // ends only once they are written (a file that failed ends it with the usage exit code and
 // "FILE:LINE: cannot write ...", as a capture that fails at once does).
 class HeadlessHost : public platform::Host {
