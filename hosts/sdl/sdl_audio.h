@@ -3,7 +3,7 @@
 // wakes the program's thread to produce more (and only then: an idle reader sleeps).
 #pragma once
 
-#include <SDL.h>
+#include "hosts/sdl/sdl_library.h"
 
 #include <atomic>
 #include <cstdint>

@@ -646,6 +646,7 @@ std::unique_ptr<platform::Host> CreateSdlHost(platform::Machine& machine, const 
 namespace hosts {
 
 bool ShowSdlMessageBox(const std::string& title, const std::string& text) {
+  if (!sdl::Available()) return false;
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
 }
 

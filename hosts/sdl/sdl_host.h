@@ -21,7 +21,7 @@
 // latency (the audio callback wakes it then, and only then), or the next frame.
 #pragma once
 
-#include <SDL.h>
+#include "hosts/sdl/sdl_library.h"
 
 #include <array>
 #include <chrono>

@@ -1,7 +1,7 @@
 // SdlKeys: SDL key presses and text input as BIOS keys.
 #pragma once
 
-#include <SDL.h>
+#include "hosts/sdl/sdl_library.h"
 
 #include <optional>
 

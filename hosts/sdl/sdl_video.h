@@ -1,7 +1,7 @@
 // SdlVideo: the window, its renderer and the screen textures, drawn by the chosen scaler.
 #pragma once
 
-#include <SDL.h>
+#include "hosts/sdl/sdl_library.h"
 
 #include <cstdint>
 #include <memory>
