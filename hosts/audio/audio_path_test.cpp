@@ -1,6 +1,7 @@
 // Tests: the audio path's ring, rate conversion with DC removal, and the pacing of virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -209,6 +210,130 @@ TEST(Pacer, FallsBackToTheWallClockWhileTheDeviceStopsPulling) {
   EXPECT_TRUE(pacer.audio_paced());
 }
 
+TEST(Pacer, TheLatencyFollowsTheScreenAndComesBackWithoutDroppingWhatIsQueued) {
+  constexpr uint64_t kShort = 228, kQuiet = 2387;  // about 14 and 150 ms
+  const uint64_t quiet_ms = Pacer::kQuietNs / kMs;
+  struct Step {
+    int64_t activity_ms;  // Activity() at this wall time first (-1: none)
+    uint64_t wall_ms, read, queued;
+    uint64_t ahead;  // levels the target lets the program add
+    bool quiet;
+    uint64_t low_water;
+  };
+  Pacer pacer(kShort, kQuiet);
+  uint64_t virtual_ns = 0;
+  for (const Step& s : std::vector<Step>{
+           {-1, 0, 0, 0, kShort, false, kShort / 2},  // starts at the short latency
+           {-1, quiet_ms - 1, 100, 228, 0, false, kShort / 2},
+           {-1, quiet_ms, 200, 128, kQuiet - 128, true, kShort},  // quiet: the long run ahead
+           {-1, quiet_ms + 100, 300, 2287, 100, true, kShort},
+           // Input: what is queued stays the ceiling; the picture goes on at 3/4 of the pace.
+           {int64_t(quiet_ms) + 150, quiet_ms + 150, 400, 2000, 0, false, 2000 - kShort / 2},
+           {-1, quiet_ms + 160, 800, 1600, 300, false, 1900 - kShort / 2},
+           {-1, quiet_ms + 170, 802, 1898, 2, false, 1900 - kShort / 2},  // a share in hand
+           {-1, quiet_ms + 180, 804, 1896, 3, false, 1899 - kShort / 2},
+           // Drained down to the short latency, and no further.
+           {-1, quiet_ms + 900, 10000, 100, kShort - 100, false, kShort / 2},
+           // Another activity while active changes nothing but the time of the last one.
+           {int64_t(quiet_ms) + 950, quiet_ms + 950, 10100, 228, 0, false, kShort / 2},
+           {-1, 2 * quiet_ms + 949, 10200, 128, 100, false, kShort / 2},
+           {-1, 2 * quiet_ms + 950, 10300, 128, kQuiet - 128, true, kShort},
+       }) {
+    if (s.activity_ms >= 0) pacer.Activity(uint64_t(s.activity_ms) * kMs);
+    uint64_t target = pacer.Target(virtual_ns, s.wall_ms * kMs, s.read, s.queued);
+    EXPECT_EQ(target, virtual_ns + Pacer::LevelsToNs(s.ahead)) << s.wall_ms;
+    EXPECT_EQ(pacer.quiet(), s.quiet) << s.wall_ms;
+    EXPECT_EQ(pacer.low_water(), s.low_water) << s.wall_ms;
+    virtual_ns = target;
+  }
+  // Without a longer latency (or one no longer than the short one) the pacer never goes quiet.
+  for (uint64_t quiet : {uint64_t(0), kShort}) {
+    Pacer plain(kShort, quiet);
+    EXPECT_EQ(plain.Target(0, 0, 0, 0), Pacer::LevelsToNs(kShort));
+    EXPECT_EQ(plain.Target(0, 5 * quiet_ms * kMs, 10, 0), Pacer::LevelsToNs(kShort));
+    EXPECT_FALSE(plain.quiet());
+  }
+}
+
+TEST(Pacer, SleepsUntilTheLowWaterAndAlittleMoreWithinItsBounds) {
+  Pacer pacer(228, 2387);  // active: low water 114 levels
+  pacer.Target(0, 0, 0, 0);
+  struct Case {
+    uint64_t queued;
+    int max_ms, ms;
+  };
+  for (const Case& c : std::vector<Case>{
+           {0, 20, 2}, {114, 20, 2}, {228, 20, 9}, {2000, 20, 20}, {2000, 250, 120}, {0, 0, 1}}) {
+    EXPECT_EQ(pacer.SleepMs(c.queued, c.max_ms), c.ms) << c.queued << " " << c.max_ms;
+  }
+}
+
+// A window host and its sound card over twelve seconds of wall time: the card takes 80 levels
+// every 5 ms and wakes the host below the low water; the host answers 2 ms later, runs
+// virtual time to the pacer's target and sleeps as the pacer says. Input comes at 3 s, a
+// fade (a wait for the beam every frame) runs from 6 to 6.5 s, another at 9.9 s.
+TEST(Pacer, AHostWakesAFewTimesASecondWhenQuietAndTheSoundNeverBreaks) {
+  platform::Machine machine;
+  platform::HostIo io(machine);
+  LevelRing ring(1 << 15);
+  const uint64_t short_levels = 228, quiet_levels = 2387;
+  Pacer pacer(short_levels, quiet_levels);
+  std::vector<uint8_t> made, pulled(80);
+  uint8_t next_level = 0, expected = 0;
+  bool wake = false, started = false;
+  uint64_t wake_at = 0, underruns = 0, out_of_order = 0;
+  std::vector<uint64_t> host_wakes;  // wall ms
+  uint64_t longest_still_ms = 0, still_since = 0, last_virtual = 0, most_queued_after_fade = 0;
+  auto busy = [](uint64_t ms) {
+    return ms == 3000 || ms == 3040 || (ms >= 6000 && ms < 6500) || (ms >= 9900 && ms < 10000);
+  };
+  for (uint64_t ms = 0; ms < 12000; ++ms) {
+    if (ms % 5 == 0 && ms > 0) {  // the device's pull
+      size_t got = ring.Pop(pulled);
+      for (size_t i = 0; i < got; ++i, ++expected) out_of_order += pulled[i] != expected;
+      if (started && got < pulled.size()) ++underruns;
+      started = started || got > 0;
+      if (ring.written() - ring.read() < pacer.low_water() && !wake) {
+        wake = true;
+        wake_at = std::min(wake_at, ms + 2);
+      }
+    }
+    bool input = busy(ms) && (ms % 14 == 0 || ms == 3000 || ms == 3040);
+    if (input || ms >= wake_at) {
+      if (input) pacer.Activity(ms * kMs);
+      wake = false;
+      host_wakes.push_back(ms);
+      uint64_t target = pacer.Target(io.now_ns(), ms * kMs, ring.read(), ring.written() - ring.read());
+      if (target > io.now_ns()) io.AdvanceTo(target);
+      io.TakeAudio(made);
+      for (uint8_t& level : made) level = next_level++;
+      ring.Push(made);
+      int max_ms = pacer.quiet() ? PacedWait::kQuietMaxSleepMs : PacedWait::kMaxSleepMs;
+      wake_at = ms + uint64_t(pacer.SleepMs(ring.written() - ring.read(), max_ms));
+    }
+    if (busy(ms)) {  // while active, virtual time keeps moving: frames go out at their pace
+      if (io.now_ns() != last_virtual || ms == 0 || !busy(ms - 1)) still_since = ms;
+      longest_still_ms = std::max(longest_still_ms, ms - still_since);
+    }
+    last_virtual = io.now_ns();
+    if (ms >= 6600 && ms < 7400)
+      most_queued_after_fade = std::max(most_queued_after_fade, ring.written() - ring.read());
+  }
+  EXPECT_EQ(underruns, 0u);
+  EXPECT_EQ(out_of_order, 0u);  // nothing dropped or played twice
+  auto wakes_between = [&](uint64_t from, uint64_t to) {
+    return std::count_if(host_wakes.begin(), host_wakes.end(),
+                         [&](uint64_t w) { return w >= from && w < to; });
+  };
+  EXPECT_GE(wakes_between(200, 900), 50);   // at first active: at half the short latency
+  EXPECT_LE(wakes_between(1500, 2900), 14);  // quiet: about 7 a second
+  EXPECT_LE(wakes_between(4500, 5900), 14);
+  EXPECT_LE(wakes_between(11000, 12000), 10);
+  EXPECT_LE(longest_still_ms, 20u);
+  // The excess queued when the fade began is gone 0.6 s later (at 3/4 of the pace, 0.55 s).
+  EXPECT_LE(most_queued_after_fade, short_levels + 2);
+}
+
 // PassWaitTime: what a paced host does at a wait point, with a target it is handed.
 struct PacedRun {
   platform::Machine machine;
@@ -231,17 +356,21 @@ TEST(PassWaitTime, AnInputPollRunsToTheTargetAndSleepsOnlyWhenAhead) {
     uint64_t now_ms, target_ms, cap_ms;
     uint64_t end_ms;
     std::vector<int> sleeps;
+    int max_sleep_ms = PacedWait::kMaxSleepMs;
   };
   const uint64_t kNoCap = ~0ull / kMs;
   for (const Case& c : std::vector<Case>{
            {true, 10, 15, kNoCap, 15, {}},    // behind the device: run, no sleep
            {true, 10, 10, kNoCap, 30, {20}},  // caught up: sleep (longest), then run
+           {true, 10, 10, kNoCap, 260, {250}, 250},  // quiet: the longest is longer
            {false, 10, 12, kNoCap, 15, {3}},  // by the clock: wait for a whole poll step
+           {false, 10, 12, kNoCap, 15, {3}, 250},
            {false, 10, 20, kNoCap, 20, {}},
            {true, 10, 15, 12, 12, {}},        // never past the cap (a script's next command)
        }) {
     PacedRun run;
     run.audio = c.audio;
+    run.wait.max_sleep_ms = c.max_sleep_ms;
     run.io.AdvanceTo(c.now_ms * kMs);
     run.target_ns = c.target_ms * kMs;
     PassWaitTime(run.io, platform::WaitKind::InputPoll, 0, run.wait, c.cap_ms * kMs);
@@ -257,6 +386,11 @@ TEST(PassWaitTime, ARetraceWaitReachesItsDeadlineFeedingAndSleepingOnTheWay) {
   EXPECT_EQ(run.io.now_ns(), 50 * kMs);
   EXPECT_EQ(run.sleeps, (std::vector<int>{20, 20, 5}));  // the last one no longer than needed
   EXPECT_EQ(run.feeds, 3);                                // after every step of time
+  PacedRun quiet;  // a Delay while quiet sleeps longer at a time
+  quiet.wait.max_sleep_ms = 250;
+  PassWaitTime(quiet.io, platform::WaitKind::Delay, 600 * kMs, quiet.wait);
+  EXPECT_EQ(quiet.io.now_ns(), 600 * kMs);
+  EXPECT_EQ(quiet.sleeps, (std::vector<int>{250, 250, 100}));
 }
 
 }  // namespace

@@ -21,6 +21,23 @@ uint64_t Pacer::WallTarget(uint64_t virtual_ns, uint64_t wall_ns) {
   return target;
 }
 
+void Pacer::Activity(uint64_t wall_ns) {
+  last_activity_ = wall_ns;
+  active_seen_ = true;
+  if (quiet_) {
+    // Wake-ups at the short pace from now on; the ceiling follows at the next Target.
+    quiet_ = false;
+    leaving_quiet_ = true;
+  }
+}
+
+int Pacer::SleepMs(uint64_t levels_queued, int max_ms) const {
+  uint64_t low = low_water();
+  uint64_t above = levels_queued > low ? levels_queued - low : 0;
+  int ms = int(std::min<uint64_t>(LevelsToNs(above) / 1'000'000, uint64_t(max_ms))) + 2;
+  return std::clamp(ms, 1, std::max(max_ms, 1));
+}
+
 uint64_t Pacer::Target(uint64_t virtual_ns, uint64_t wall_ns, uint64_t levels_read,
                        uint64_t levels_queued) {
   if (!started_) {
@@ -29,8 +46,10 @@ uint64_t Pacer::Target(uint64_t virtual_ns, uint64_t wall_ns, uint64_t levels_re
     base_wall_ = wall_ns;
     last_read_ = levels_read;
     last_read_wall_ = wall_ns;
+    if (!active_seen_) last_activity_ = wall_ns;
   }
   if (latency_ == 0) return WallTarget(virtual_ns, wall_ns);
+  uint64_t consumed = levels_read - last_read_;
   if (levels_read != last_read_) {
     last_read_ = levels_read;
     last_read_wall_ = wall_ns;
@@ -41,8 +60,25 @@ uint64_t Pacer::Target(uint64_t virtual_ns, uint64_t wall_ns, uint64_t levels_re
     base_wall_ = wall_ns;
   }
   if (stalled_) return WallTarget(virtual_ns, wall_ns);
-  if (levels_queued >= latency_) return virtual_ns;
-  return virtual_ns + LevelsToNs(latency_ - levels_queued);
+  bool quiet = quiet_levels_ > 0 && wall_ns >= last_activity_ + kQuietNs;
+  if (quiet) {
+    ceiling_ = quiet_levels_;
+    drained_ = 0;
+  } else if (quiet_ || leaving_quiet_) {
+    // Leaving the long run ahead: what is queued stays, no more is added.
+    ceiling_ = std::clamp(levels_queued, latency_, quiet_levels_);
+    drained_ = 0;
+  } else if (ceiling_ > latency_) {
+    drained_ += consumed;
+    uint64_t down = std::min(drained_ / kDrainShare, ceiling_ - latency_);
+    drained_ -= down * kDrainShare;
+    ceiling_ -= down;
+    if (ceiling_ == latency_) drained_ = 0;
+  }
+  quiet_ = quiet;
+  leaving_quiet_ = false;
+  if (levels_queued >= ceiling_) return virtual_ns;
+  return virtual_ns + LevelsToNs(ceiling_ - levels_queued);
 }
 
 void PassWaitTime(platform::HostIo& io, platform::WaitKind kind, uint64_t deadline_ns,
@@ -54,7 +90,7 @@ void PassWaitTime(platform::HostIo& io, platform::WaitKind kind, uint64_t deadli
     uint64_t wanted = io.now_ns() + (audio_paced ? 0 : PacedWait::kWallPollStepNs);
     if (target <= wanted) {
       int ms = audio_paced
-                   ? kMaxSleepMs
+                   ? wait.max_sleep_ms
                    : int(std::min<uint64_t>((wanted - target + 999'999) / 1'000'000, kMaxSleepMs));
       wait.sleep(std::max(ms, 1));
       target = wait.target();
@@ -71,7 +107,7 @@ void PassWaitTime(platform::HostIo& io, platform::WaitKind kind, uint64_t deadli
       wait.feed();
     }
     uint64_t left_ms = (deadline_ns - target + 999'999) / 1'000'000;
-    wait.sleep(int(std::min<uint64_t>(left_ms, kMaxSleepMs)));
+    wait.sleep(int(std::min<uint64_t>(left_ms, uint64_t(std::max(wait.max_sleep_ms, 1)))));
   }
   io.AdvanceTo(deadline_ns);
 }

@@ -38,6 +38,7 @@ SdlAudio::SdlAudio(int volume_percent, Uint32 wake_event, int latency_ms,
       std::make_unique<LevelResampler>(platform::HostIo::kAudioRateHz, device_rate_, volume_percent);
   double buffer_levels = double(device_buffer_) * rate / device_rate_;
   latency_levels_ = uint64_t(std::ceil(std::max(2 * buffer_levels, latency_s * rate)));
+  low_water_.store(latency_levels_ / 2, std::memory_order_relaxed);
   SDL_PauseAudioDevice(device_, 0);
 }
 

@@ -1,6 +1,7 @@
 // SdlAudio: the sound card. Its callback takes the machine's levels from a lock-free ring,
-// converts them to the device's rate and, when the ring has fallen below half the latency,
-// wakes the program's thread to produce more (and only then: an idle reader sleeps).
+// converts them to the device's rate and, when the ring has fallen below its low water (set
+// by the host's Pacer), wakes the program's thread to produce more (and only then: an idle
+// reader sleeps).
 #pragma once
 
 #include "hosts/sdl/sdl_library.h"
@@ -33,8 +34,10 @@ class SdlAudio {
   LevelRing& ring() { return ring_; }
   // Levels to keep queued: the latency asked for, at least two device buffers.
   uint64_t latency_levels() const { return latency_levels_; }
-  // Below this the callback wakes the program's thread: half the latency.
-  uint64_t low_water() const { return latency_levels_ / 2; }
+  // Below this the callback wakes the program's thread (at first half the latency; the
+  // host moves it as its Pacer's latency follows the screen).
+  uint64_t low_water() const { return low_water_.load(std::memory_order_relaxed); }
+  void SetLowWater(uint64_t levels) { low_water_.store(levels, std::memory_order_relaxed); }
   void SetVolume(int percent) { resampler_->SetVolume(percent); }
   int device_rate() const { return device_rate_; }
   int device_buffer() const { return device_buffer_; }
@@ -51,6 +54,7 @@ class SdlAudio {
   Uint32 wake_event_;
   int wake_fd_ = -1;
   std::atomic<bool> wake_pending_{false};
+  std::atomic<uint64_t> low_water_{0};
   SDL_AudioDeviceID device_ = 0;
   int device_rate_ = 0, device_buffer_ = 0;
   uint64_t latency_levels_ = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,8 +74,8 @@ SdlHost::SdlHost(platform::Machine& machine, const HostSetup& setup)
     } else {
       try {
         audio_ = std::make_unique<SdlAudio>(options.volume, wake_event_, options.audio_latency_ms,
-                                            options.audio_device);
-        pacer_ = Pacer(audio_->latency_levels());
+                                            options.audio_device, wake_fd_);
+        pacer_ = NewPacer();
       } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "%s: %s; the timer follows the wall clock\n", name_.c_str(), e.what());
       }
@@ -117,10 +118,13 @@ SdlHost::~SdlHost() {
   if (stats_) {
     std::fprintf(stderr,
                  "sdl: wall %.3f s, virtual %.3f s, audio played %.3f s, virtual ahead of audio "
-                 "%.1f..%.1f ms, underruns %llu, frames %llu\n",
+                 "%.1f..%.1f ms, underruns %llu, frames %llu, waits %llu input %llu retrace "
+                 "%llu delay, sleeps %llu (%llu quiet)\n",
                  wall_s, virtual_s, played_s, lead_min_ms_ == 1e9 ? 0 : lead_min_ms_,
                  lead_max_ms_ == -1e9 ? 0 : lead_max_ms_, (unsigned long long)underruns,
-                 (unsigned long long)frames_presented_);
+                 (unsigned long long)frames_presented_, (unsigned long long)waits_[0],
+                 (unsigned long long)waits_[1], (unsigned long long)waits_[2],
+                 (unsigned long long)sleeps_, (unsigned long long)quiet_sleeps_);
   }
 }
 
@@ -134,11 +138,20 @@ uint64_t SdlHost::Target(platform::Machine& machine) {
   platform::HostIo io(machine);
   uint64_t read = audio_ ? audio_->ring().read() : 0;
   uint64_t queued = audio_ ? audio_->ring().written() - read : 0;
-  return pacer_.Target(io.now_ns(), WallNs(), read, queued);
+  uint64_t target = pacer_.Target(io.now_ns(), WallNs(), read, queued);
+  if (audio_) audio_->SetLowWater(pacer_.low_water());
+  return target;
+}
+
+Pacer SdlHost::NewPacer() const {
+  if (!audio_) return Pacer(0);
+  auto quiet = uint64_t(std::ceil(kQuietLatencyMs / 1000.0 * platform::HostIo::kAudioRateHz));
+  return Pacer(audio_->latency_levels(), quiet);
 }
 
 void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t deadline_ns) {
   platform::HostIo io(machine);
+  ++waits_[size_t(kind)];
   // One pump of the window system per wake-up: a program that polls again at once only takes
   // what has been queued since (events the audio thread or the host pushed).
   // On X11 the display's socket is watched while the host sleeps, so only the queue is taken.
@@ -146,7 +159,7 @@ void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
   Pump(machine, !watched && WallNs() - last_pump_ >= 1'000'000 ? 0 : -1);
   if (paused_) {
     while (paused_) Pump(machine, 250);  // virtual time stands; the picture stays
-    pacer_ = Pacer(audio_ ? audio_->latency_levels() : 0);  // and goes on from here
+    pacer_ = NewPacer();  // and goes on from here
   }
   if (notice_until_ && WallNs() >= notice_until_) {
     notice_until_ = 0;
@@ -154,6 +167,7 @@ void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
     video_->SetTitle(title());
     x_touched_ = true;
   }
+  if (kind == platform::WaitKind::Retrace) pacer_.Activity(WallNs());  // a fade, an animation
   if (kind == platform::WaitKind::InputPoll) DeliverPointerQueue(machine);
   if (player_) {
     if (kind == platform::WaitKind::InputPoll)
@@ -166,20 +180,19 @@ void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
                  [&] { return audio_ && pacer_.audio_paced(); },
                  [&](int ms) {
                    // Paced by the device: no longer than until the ring's low water.
-                   Pump(machine, audio_ && pacer_.audio_paced() ? std::min(ms, SleepMs()) : ms);
+                   if (audio_ && pacer_.audio_paced()) {
+                     uint64_t queued = audio_->ring().written() - audio_->ring().read();
+                     ms = std::min(ms, pacer_.SleepMs(queued, ms));
+                   }
+                   ++sleeps_;
+                   if (pacer_.quiet()) ++quiet_sleeps_;
+                   Pump(machine, ms);
                  },
                  [&] { FeedAudio(machine); }};
+  // Quiet, the host sleeps until the ring is down to the short latency or input comes.
+  wait.max_sleep_ms = pacer_.quiet() && audio_ ? PacedWait::kQuietMaxSleepMs : PacedWait::kMaxSleepMs;
   PassWaitTime(io, kind, deadline_ns, wait);
   FeedAudio(machine);
-}
-
-int SdlHost::SleepMs() {
-  // Until the ring is down to its low water, when the callback wakes us; a little more, so
-  // that its wake-up comes first, and never so long that a lost one stalls the sound.
-  uint64_t queued = audio_->ring().written() - audio_->ring().read();
-  uint64_t above = queued > audio_->low_water() ? queued - audio_->low_water() : 0;
-  int ms = int(double(above) * 1000.0 / platform::HostIo::kAudioRateHz) + 2;
-  return std::clamp(ms, 1, PacedWait::kMaxSleepMs);
 }
 
 void SdlHost::FeedAudio(platform::Machine& machine) {
@@ -249,6 +262,19 @@ void SdlHost::Handle(platform::Machine& machine, const SDL_Event& event) {
   if (event.type == wake_event_) {
     if (audio_) audio_->Rearm();
     return;
+  }
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      pacer_.Activity(WallNs());  // the answer to input is seen and heard soon
+      break;
+    default:
+      break;
   }
   switch (event.type) {
     case SDL_QUIT:
@@ -435,6 +461,7 @@ void SdlHost::MaybePresent(platform::Machine& machine) {
   shown_generation_ = io.generation();
   shown_mode_ = io.mode();
   ++frames_presented_;
+  pacer_.Activity(WallNs());  // what follows a change on the screen goes out at its pace
 }
 
 void SdlHost::Screenshot(platform::Machine& machine, const std::string& path) {

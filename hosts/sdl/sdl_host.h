@@ -3,8 +3,9 @@
 // At each wait point the host pumps SDL's events into the machine (keys to the keyboard
 // controller, the pointer to the mouse driver), runs the script if one was given, presents
 // a frame when the screen changed (at most once per emulated retrace), and lets virtual time
-// run up to what the Pacer allows, sleeping in SDL_WaitEventTimeout while it may not: an
-// audio callback or an input event wakes it. Closing the window throws QuitRequested.
+// run up to what the Pacer allows, sleeping while it may not (in poll() on the display and
+// the callback's eventfd on X11, else in SDL_WaitEventTimeout): an audio callback or an
+// input event wakes it. Closing the window throws QuitRequested.
 // A scripted run (--script) takes its keys and mouse from the script alone, so that it shows
 // what the headless run of the same script shows; the window's own keys and closing it still
 // work.
@@ -17,8 +18,11 @@
 // stands, the picture stays); with a relative mouse, Ctrl+F10 or the middle button let the
 // pointer go, a click in the window takes it again.
 //
-// Idle, the host sleeps until something is due: input, the sound ring below half its
-// latency (the audio callback wakes it then, and only then), or the next frame.
+// Idle, the host sleeps until something is due: input, the sound ring below its low water
+// (the audio callback wakes it then, and only then), or the next frame. Input, a presented
+// frame and a wait for the beam count as activity for the Pacer: after a second without, the
+// emulation runs up to kQuietLatencyMs ahead of the sound card and the host wakes a few times
+// a second.
 #pragma once
 
 #include "hosts/sdl/sdl_library.h"
@@ -44,6 +48,9 @@ namespace hosts {
 
 class SdlHost : public platform::Host {
  public:
+  // The sound kept queued while nothing happens on the screen or in the input.
+  static constexpr int kQuietLatencyMs = 150;
+
   // Throws std::runtime_error when SDL or the window cannot start. Without a sound device
   // (or with --no-audio) the timer follows the wall clock.
   SdlHost(platform::Machine& machine, const HostSetup& setup);
@@ -101,8 +108,8 @@ class SdlHost : public platform::Host {
   void ApplyVolume();
   void ToggleWav();
   void ReleaseMouse(bool released);
-  // How long to sleep when the sound card sets the pace: until its ring's low water.
-  int SleepMs();
+  // The pacer for the sound device (the wall clock without one).
+  Pacer NewPacer() const;
   void SaveWindowSettings();
 
   platform::Machine& machine_;
@@ -153,6 +160,8 @@ class SdlHost : public platform::Host {
   bool stats_ = false;
   uint64_t frames_presented_ = 0;
   double lead_min_ms_ = 1e9, lead_max_ms_ = -1e9;  // virtual time minus audio played
+  std::array<uint64_t, 3> waits_{};                 // by WaitKind
+  uint64_t sleeps_ = 0, quiet_sleeps_ = 0;
 };
 
 }  // namespace hosts
