@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 #include "hosts/captures/frame.h"
@@ -191,7 +192,10 @@ void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
                  [&] { FeedAudio(machine); }};
   // Quiet, the host sleeps until the ring is down to the short latency or input comes.
   wait.max_sleep_ms = pacer_.quiet() && audio_ ? PacedWait::kQuietMaxSleepMs : PacedWait::kMaxSleepMs;
-  PassWaitTime(io, kind, deadline_ns, wait);
+  // A script's next command comes at its own moment, however far the sound lets time run.
+  uint64_t cap_ns = player_ && !player_->done() ? player_->script().commands()[player_->next()].at_ns
+                                                : std::numeric_limits<uint64_t>::max();
+  PassWaitTime(io, kind, deadline_ns, wait, cap_ns);
   FeedAudio(machine);
 }
 
