@@ -179,7 +179,8 @@ TEST(PngWriter, WritesTheSameFilesAsWriteIndexedPngInOrder) {
   };
   const Case cases[] = {{"flat", 800, 600, 0}, {"noise", 800, 600, 7}, {"narrow", 1, 300, 3},
                         {"wide", 640, 1, 5},   {"small", 3, 2, 11},    {"noise2", 800, 600, 13},
-                        {"flat2", 320, 200, 0}, {"twice", 800, 600, 17}, {"twice", 20, 10, 19}};
+                        {"flat2", 320, 200, 0}, {"twice", 800, 600, 17}, {"twice", 20, 10, 19},
+                        {"strip", 7, 128, 23},  {"strip1", 5, 129, 29}, {"strips", 9, 256, 31}};
   std::array<uint8_t, 768> palette{};
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i * 5 + 1);
   auto pixels = [](const Case& c) {

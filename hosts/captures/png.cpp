@@ -1,18 +1,22 @@
-// PNG files: written through libpng's own API (the simplified one cannot set the compression),
-// read through its simplified API.
+// PNG files. Written here, with zlib: a screen is compressed as strips of rows that are
+// deflated apart and joined into one stream, so that the headless host's workers can share
+// one screenshot (libpng writes one stream from start to end). Read through libpng's
+// simplified API.
 #include "hosts/captures/png.h"
 
-#include <png.h>
 #include <fcntl.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -20,49 +24,110 @@
 namespace hosts {
 namespace {
 
-struct PngError {
-  char message[200] = "";
+constexpr int kStripRows = 128;  // rows deflated as one piece
+constexpr uint8_t kIndexed = 3, kRgb = 2;  // PNG colour types
+
+// What is written: width x height pixels of `bytes_per_pixel` bytes, rows `stride` apart.
+struct Layout {
+  int width = 0, height = 0;
+  uint8_t color_type = kIndexed;
+  size_t bytes_per_pixel = 1;
+  size_t stride = 0;
+  size_t row_bytes() const { return size_t(width) * bytes_per_pixel; }
+  int strips() const { return (height + kStripRows - 1) / kStripRows; }
 };
 
-void OnPngError(png_structp png, png_const_charp message) {
-  auto* error = static_cast<PngError*>(png_get_error_ptr(png));
-  std::snprintf(error->message, sizeof error->message, "%s", message);
-  png_longjmp(png, 1);
+// One strip as raw deflate data of its rows, each behind its filter byte (0: none). The last
+// strip ends the stream; the others end on a byte boundary with an empty stored block, so
+// that the strips joined are one stream. Screens are flat colour and long runs, where filters
+// gain little and zlib's fastest level keeps most of the saving: speed before size, as the
+// screenshots are written while the program runs.
+struct Strip {
+  std::vector<uint8_t> data;
+  uLong adler = 1;   // of the rows with their filter bytes
+  size_t bytes = 0;  // rows with their filter bytes
+  bool ok = false;
+};
+
+Strip DeflateStrip(const Layout& layout, const uint8_t* pixels, int strip) {
+  Strip out;
+  int first = strip * kStripRows;
+  int rows = std::min(kStripRows, layout.height - first);
+  size_t row_bytes = layout.row_bytes();
+  std::vector<uint8_t> filtered(size_t(rows) * (row_bytes + 1));
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* to = filtered.data() + size_t(y) * (row_bytes + 1);
+    to[0] = 0;
+    std::memcpy(to + 1, pixels + size_t(first + y) * layout.stride, row_bytes);
+  }
+  out.bytes = filtered.size();
+  out.adler = adler32(adler32(0, nullptr, 0), filtered.data(), uInt(filtered.size()));
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return out;
+  out.data.resize(deflateBound(&z, uLong(filtered.size())) + 16);
+  z.next_in = filtered.data();
+  z.avail_in = uInt(filtered.size());
+  z.next_out = out.data.data();
+  z.avail_out = uInt(out.data.size());
+  bool last = strip == layout.strips() - 1;
+  int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  out.ok = last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+  out.data.resize(out.data.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
 
-// Writes the PNG into `file` (which stays open). Returns false with `error` filled when libpng
-// fails. libpng leaves by longjmp on errors: nothing in here has a destructor to skip.
-bool EncodePng(std::FILE* file, int width, int height, int color_type, const uint8_t* pixels,
-               size_t stride, const png_color* palette, PngError& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
-  if (!png) {
-    std::snprintf(error.message, sizeof error.message, "out of memory");
-    return false;
+void PutChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t size,
+              const uint8_t* tail = nullptr, size_t tail_size = 0) {
+  Put32(out, uint32_t(size + tail_size));
+  size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size) out.insert(out.end(), data, data + size);
+  if (tail_size) out.insert(out.end(), tail, tail + tail_size);
+  Put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+// The whole file from its strips; empty when a strip could not be deflated.
+std::vector<uint8_t> Assemble(const Layout& layout, const uint8_t* palette,
+                              const std::vector<Strip>& strips) {
+  std::vector<uint8_t> out;
+  if (std::any_of(strips.begin(), strips.end(), [](const Strip& s) { return !s.ok; })) return out;
+  size_t size = 8 + 25 + 13 + (palette ? 780 : 0) + 12;
+  for (const Strip& strip : strips) size += strip.data.size() + 18;
+  out.reserve(size);
+  static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
+  std::vector<uint8_t> header;
+  Put32(header, uint32_t(layout.width));
+  Put32(header, uint32_t(layout.height));
+  header.insert(header.end(), {8, layout.color_type, 0, 0, 0});  // 8 bits, no interlace
+  PutChunk(out, "IHDR", header.data(), header.size());
+  const uint8_t perceptual = 0;
+  PutChunk(out, "sRGB", &perceptual, 1);
+  if (palette) PutChunk(out, "PLTE", palette, 768);
+  // One IDAT a strip: the zlib header before the first, the checksum of all after the last.
+  uLong adler = adler32(0, nullptr, 0);
+  for (size_t i = 0; i < strips.size(); ++i) {
+    adler = adler32_combine(adler, strips[i].adler, z_off_t(strips[i].bytes));
+    std::vector<uint8_t> data;
+    if (i == 0) data = {0x78, 0x01};  // deflate, 32 KiB window, fastest
+    data.insert(data.end(), strips[i].data.begin(), strips[i].data.end());
+    uint8_t check[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
+    bool last = i + 1 == strips.size();
+    PutChunk(out, "IDAT", data.data(), data.size(), last ? check : nullptr, last ? 4 : 0);
   }
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, color_type,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-  if (palette) png_set_PLTE(png, info, palette, 256);
-  // Screenshots are written while the program runs: speed before size (the same pixels).
-  // Screens are flat colour and long runs, where filters gain little and zlib's fastest
-  // level keeps most of the saving.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 1);
-  png_set_compression_buffer_size(png, 1 << 16);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, pixels + size_t(y) * stride);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  PutChunk(out, "IEND", nullptr, 0);
+  return out;
+}
+
+std::vector<uint8_t> Encode(const Layout& layout, const uint8_t* pixels, const uint8_t* palette) {
+  std::vector<Strip> strips;
+  for (int i = 0; i < layout.strips(); ++i) strips.push_back(DeflateStrip(layout, pixels, i));
+  return Assemble(layout, palette, strips);
 }
 
 std::FILE* Create(const std::string& path) {
@@ -71,21 +136,22 @@ std::FILE* Create(const std::string& path) {
   return file;
 }
 
-// Writes and closes `file`; a file that could not be written completely is removed. Returns
-// the reason of a failure, empty on success.
-std::string WriteAndClose(std::FILE* file, const std::string& path, int width, int height,
-                   int color_type, const uint8_t* pixels, size_t stride,
-                   const png_color* palette) {
-  PngError error;
-  bool ok = EncodePng(file, width, height, color_type, pixels, stride, palette, error);
-  int write_error = std::fflush(file) != 0 || std::ferror(file) ? errno : 0;
+// Writes `bytes` (empty: they could not be made) and closes `file`; a file that could not be
+// written completely is removed. Returns the reason of a failure, empty on success.
+std::string WriteAndClose(std::FILE* file, const std::string& path,
+                          const std::vector<uint8_t>& bytes) {
+  bool encoded = !bytes.empty();
+  int write_error = 0;
+  if (encoded && (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+                  std::fflush(file) != 0))
+    write_error = errno;
   struct stat st {};
   bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
-  if (std::fclose(file) != 0 && ok && write_error == 0) write_error = errno;
-  if (ok && write_error == 0) return {};
+  if (std::fclose(file) != 0 && write_error == 0) write_error = errno;
+  if (encoded && write_error == 0) return {};
   if (regular) std::remove(path.c_str());  // never a device or a pipe named by the script
   return "cannot write " + path + " (" +
-         (write_error != 0 ? std::strerror(write_error) : error.message) + ")";
+         (write_error != 0 ? std::strerror(write_error) : "out of memory") + ")";
 }
 
 // A file as the system knows it: two paths to one file are the same.
@@ -95,22 +161,14 @@ struct FileId {
   friend bool operator==(const FileId&, const FileId&) = default;
 };
 
-std::array<png_color, 256> Colors(const std::array<uint8_t, 768>& palette) {
-  std::array<png_color, 256> colors{};
-  for (size_t i = 0; i < colors.size(); ++i)
-    colors[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
-  return colors;
-}
-
 void CheckSize(const std::string& path, int width, int height, size_t bytes, size_t per_pixel) {
   if (width <= 0 || height <= 0 || bytes < size_t(width) * size_t(height) * per_pixel)
     throw std::runtime_error("cannot write " + path + " (image data too short)");
 }
 
-void Write(const std::string& path, int width, int height, int color_type,
-           const uint8_t* pixels, size_t stride, const png_color* palette) {
-  std::string failure =
-      WriteAndClose(Create(path), path, width, height, color_type, pixels, stride, palette);
+void Write(const std::string& path, const Layout& layout, const uint8_t* pixels,
+           const uint8_t* palette) {
+  std::string failure = WriteAndClose(Create(path), path, Encode(layout, pixels, palette));
   if (!failure.empty()) throw std::runtime_error(failure);
 }
 
@@ -119,34 +177,35 @@ void Write(const std::string& path, int width, int height, int color_type,
 void WriteIndexedPng(const std::string& path, int width, int height,
                      std::span<const uint8_t> indices, const std::array<uint8_t, 768>& palette) {
   CheckSize(path, width, height, indices.size(), 1);
-  auto colors = Colors(palette);
-  Write(path, width, height, PNG_COLOR_TYPE_PALETTE, indices.data(), size_t(width), colors.data());
+  Write(path, {width, height, kIndexed, 1, size_t(width)}, indices.data(), palette.data());
 }
 
 void WriteRgbPng(const std::string& path, int width, int height, std::span<const uint8_t> rgb) {
   CheckSize(path, width, height, rgb.size(), 3);
-  Write(path, width, height, PNG_COLOR_TYPE_RGB, rgb.data(), size_t(width) * 3, nullptr);
+  Write(path, {width, height, kRgb, 3, size_t(width) * 3}, rgb.data(), nullptr);
 }
 
-// The workers: each takes the next job. The failure of the earliest file is kept until it
-// is reported.
+// The workers: each takes the next strip of a screen; the one that deflates the last strip
+// left writes the file. The failure of the earliest file is kept until it is reported.
 struct PngWriter::State {
-  struct Job {
+  struct Image {
     size_t index;
     FileId id;
     std::FILE* file;
     std::string path;
-    int width, height;
+    Layout layout;
     std::vector<uint8_t> indices;
-    std::array<png_color, 256> colors;
+    std::array<uint8_t, 768> palette;
+    std::vector<Strip> strips;
+    int strips_left;
   };
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<Job> jobs;
+  std::deque<std::pair<std::shared_ptr<Image>, int>> tasks;  // a screen and a strip of it
+  std::vector<std::shared_ptr<Image>> images;                // screens not yet written
   std::vector<std::vector<uint8_t>> spares;  // buffers of files written, for the next screens
   size_t given = 0;  // files given so far
-  size_t busy = 0;   // files being written
-  std::vector<FileId> writing;  // the files being written
+  size_t busy = 0;   // workers at work
   bool stop = false;
   std::optional<Failed> failed;
   bool reported = false;
@@ -155,29 +214,49 @@ struct PngWriter::State {
   void Run() {
     std::unique_lock lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return stop || !jobs.empty(); });
-      if (jobs.empty()) return;
-      Job job = std::move(jobs.front());
-      jobs.pop_front();
-      ++busy;
-      writing.push_back(job.id);
+      changed.wait(lock, [&] { return stop || !tasks.empty(); });
+      if (tasks.empty()) return;
+      RunOne(lock);
+    }
+  }
+
+  // Deflates the next strip (and writes its file when it was the last one left); `lock` is
+  // held before and after.
+  void RunOne(std::unique_lock<std::mutex>& lock) {
+    auto [image, strip] = std::move(tasks.front());
+    tasks.pop_front();
+    ++busy;
+    lock.unlock();
+    Strip done = DeflateStrip(image->layout, image->indices.data(), strip);
+    lock.lock();
+    image->strips[size_t(strip)] = std::move(done);
+    if (--image->strips_left == 0) {
       lock.unlock();
-      std::string failure =
-          WriteAndClose(job.file, job.path, job.width, job.height, PNG_COLOR_TYPE_PALETTE,
-                        job.indices.data(), size_t(job.width), job.colors.data());
+      std::string failure = WriteAndClose(
+          image->file, image->path, Assemble(image->layout, image->palette.data(), image->strips));
       lock.lock();
-      spares.push_back(std::move(job.indices));
-      --busy;
-      writing.erase(std::find(writing.begin(), writing.end(), job.id));
-      if (!failure.empty() && !reported && (!failed || job.index < failed->index))
-        failed = Failed(job.index, failure);
-      changed.notify_all();
+      if (!failure.empty() && !reported && (!failed || image->index < failed->index))
+        failed = Failed(image->index, failure);
+      spares.push_back(std::move(image->indices));
+      images.erase(std::find(images.begin(), images.end(), image));
+    }
+    --busy;
+    changed.notify_all();
+  }
+
+  // Waits until `done`, taking strips itself meanwhile.
+  template <class Done>
+  void HelpUntil(std::unique_lock<std::mutex>& lock, Done done) {
+    while (!done()) {
+      if (!tasks.empty())
+        RunOne(lock);
+      else
+        changed.wait(lock, [&] { return done() || !tasks.empty(); });
     }
   }
 
   bool InFlight(const FileId& id) const {
-    return std::find(writing.begin(), writing.end(), id) != writing.end() ||
-           std::any_of(jobs.begin(), jobs.end(), [&](const Job& job) { return job.id == id; });
+    return std::any_of(images.begin(), images.end(), [&](const auto& i) { return i->id == id; });
   }
 
   void ThrowFailure() {
@@ -208,7 +287,7 @@ void PngWriter::WriteIndexed(const std::string& path, int width, int height,
   state.ThrowFailure();
   // A few screens wait at most: a script of many screenshots close together waits here for
   // the workers instead of holding them all.
-  state.changed.wait(lock, [&] { return state.jobs.size() < kMaxWaiting || state.failed; });
+  state.HelpUntil(lock, [&] { return state.images.size() < kMaxWaiting || state.failed; });
   state.ThrowFailure();
   // The file is emptied only once an earlier screenshot to it is written.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -216,25 +295,23 @@ void PngWriter::WriteIndexed(const std::string& path, int width, int height,
   struct stat st {};
   FileId id;
   if (fstat(fd, &st) == 0) id = {st.st_dev, st.st_ino};
-  state.changed.wait(lock, [&] { return !state.InFlight(id); });
-  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+  state.HelpUntil(lock, [&] { return !state.InFlight(id); });
+  std::FILE* file = nullptr;
+  if ((S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) || !(file = fdopen(fd, "wb"))) {
     int error = errno;
     ::close(fd);
     throw std::runtime_error("cannot write " + path + " (" + std::strerror(error) + ")");
   }
-  std::FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    int error = errno;
-    ::close(fd);
-    throw std::runtime_error("cannot write " + path + " (" + std::strerror(error) + ")");
-  }
-  state.jobs.push_back(
-      {state.given++, id, file, path, width, height, std::move(indices), Colors(palette)});
-  // Another worker when every one is busy: compressing a screen takes longer than the time
-  // between the screenshots of a quick script.
+  Layout layout{width, height, kIndexed, 1, size_t(width)};
+  auto image = std::make_shared<State::Image>(State::Image{
+      state.given++, id, file, path, layout, std::move(indices), palette,
+      std::vector<Strip>(size_t(layout.strips())), layout.strips()});
+  state.images.push_back(image);
+  for (int strip = 0; strip < layout.strips(); ++strip) state.tasks.emplace_back(image, strip);
+  // Workers as the strips waiting ask for, up to the cores there are to spare.
   unsigned cores = std::thread::hardware_concurrency();
   size_t most = cores > 2 ? std::min<size_t>(kMaxWorkers, cores - 1) : 1;
-  if (state.workers.size() < most && state.busy + state.jobs.size() > state.workers.size())
+  while (state.workers.size() < most && state.busy + state.tasks.size() > state.workers.size())
     state.workers.emplace_back([&state] { state.Run(); });
   state.changed.notify_all();
 }
@@ -251,7 +328,7 @@ std::vector<uint8_t> PngWriter::SpareBuffer() {
 void PngWriter::Finish() {
   if (!state_) return;
   std::unique_lock lock(state_->mutex);
-  state_->changed.wait(lock, [&] { return state_->jobs.empty() && state_->busy == 0; });
+  state_->HelpUntil(lock, [&] { return state_->images.empty(); });
   state_->ThrowFailure();
 }
 
