@@ -97,6 +97,15 @@ std::vector<Case> Cases() {
   cases.push_back({"a tune switch", {Tune(loops, {{0, "C-2 01 F03 | E-2 02 000 | G-2 03 000"}}),
                                      Tune({tools::SampleOf(Ramp(500, 2), 0, 100)},
                                           {{0, "B-3 01 F01 | C-1 01 000"}})}});
+  // Steps either side of the vector paths' limits (57600 / period: 548 at 69h, 523 at 6Eh,
+  // 518 at 6Fh, 514 at 70h, 553 at 68h) and a channel that does not move (step 0), over
+  // one-shot ends, a loop inside its data and a loop ending at 65 534.
+  cases.push_back({"steps around two bytes a step, and none", {Tune(
+      {tools::SampleOf(Ramp(3001, 1)), tools::SampleOf(Ramp(700, 3), 50, 100),
+       tools::SampleOf(Ramp(65534, 1), 16000, 16767)}, {
+      {0, "--- 01 000 | #068 02 000 | #069 03 000 | #06E 01 000"},
+      {6, "#06F 03 000 | #070 01 000 | #068 03 000 | #06E 02 000"},
+      {12, "#069 02 000 | #06F 02 000 | #070 03 000 | #1AC 01 000"}})}});
   for (uint16_t port : {uint16_t(0x278), uint16_t(0x22C)})
     cases.push_back({"the same tune through port " + std::to_string(port), cases[0].tunes, port,
                      true});

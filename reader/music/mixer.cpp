@@ -86,7 +86,7 @@ void BytesScalar(const uint16_t* sums, uint8_t* bytes, size_t n) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
 #define KLT_MIX_X86 1
 
-// AVX2: 16 steps a round, the bytes gathered as the top bytes of the words ending at them,
+// AVX2 with gathers (steps of any size): 16 steps a round, the bytes gathered as the top bytes of the words ending at them,
 // so nothing before the run's first byte is read: it needs (p >> 8) >= 3.
 __attribute__((target("avx2"))) size_t RunAvx2(const uint8_t* data, uint32_t p, uint32_t step,
                                                int volume, uint16_t* out, size_t run) {
@@ -109,6 +109,42 @@ __attribute__((target("avx2"))) size_t RunAvx2(const uint8_t* data, uint32_t p, 
     const __m256i products = _mm256_permute4x64_epi64(_mm256_packs_epi32(s0, s1), 0xD8);
     __m256i* at = reinterpret_cast<__m256i*>(out + j);
     _mm256_storeu_si256(at, _mm256_add_epi16(_mm256_loadu_si256(at), products));
+  }
+  return j;
+}
+
+// AVX2 with byte shuffles: 16 steps a round as two halves of 8, each taking its bytes from
+// the 16 at its own first byte (a shuffle works within 128-bit halves). The 16-bit words
+// frac + j * step carry the byte offset j steps on in their high byte; with 80h (zero) in
+// the low byte they are the shuffle's control, and an arithmetic shift makes the byte the
+// signed sample. Steps up to kShuffleMaxStep keep 8 steps inside 16 bytes. Rounds stop
+// where the second half's 16 bytes would reach past the sample; the rest goes plain.
+constexpr uint32_t kShuffleMaxStep = 548;  // (255 + 7 x 548) >> 8 = 15
+
+__attribute__((target("avx2"))) size_t RunShuffleAvx2(const uint8_t* data, size_t size,
+                                                      uint32_t p, uint32_t step, int volume,
+                                                      uint16_t* out, size_t run) {
+  const __m256i offsets = _mm256_mullo_epi16(
+      _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7),
+      _mm256_set1_epi16(short(step)));
+  const __m256i whole = _mm256_set1_epi16(short(0xFF00));
+  const __m256i zero = _mm256_set1_epi16(0x0080);
+  const __m256i vol = _mm256_set1_epi16(short(volume));
+  size_t j = 0;
+  for (; j + 16 <= run; j += 16, p += 16 * step) {
+    const uint32_t p1 = p + 8 * step;
+    if ((p1 >> 8) + 16 > size) break;
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (p >> 8)));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (p1 >> 8)));
+    const __m256i window = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    const __m256i fracs = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_set1_epi16(short(p & 0xFF))), _mm_set1_epi16(short(p1 & 0xFF)), 1);
+    const __m256i at = _mm256_add_epi16(fracs, offsets);
+    const __m256i control = _mm256_or_si256(_mm256_and_si256(at, whole), zero);
+    const __m256i bytes = _mm256_shuffle_epi8(window, control);
+    const __m256i products = _mm256_mullo_epi16(_mm256_srai_epi16(bytes, 8), vol);
+    __m256i* sums = reinterpret_cast<__m256i*>(out + j);
+    _mm256_storeu_si256(sums, _mm256_add_epi16(_mm256_loadu_si256(sums), products));
   }
   return j;
 }
@@ -198,8 +234,12 @@ void MixRun(const uint8_t* data, size_t size, uint32_t p, uint32_t step, int vol
     RunAvx512(data, size, p, step, volume, out, run);
     return;
   }
-  if (path >= MusicPlayer::MixingPath::kAvx2 && run >= 32 && (p >> 8) >= 3)
-    done = RunAvx2(data, p, step, volume, out, run);
+  if (path >= MusicPlayer::MixingPath::kAvx2 && run >= 16) {
+    if (step <= kShuffleMaxStep)
+      done = RunShuffleAvx2(data, size, p, step, volume, out, run);
+    else if (run >= 32 && (p >> 8) >= 3)
+      done = RunAvx2(data, p, step, volume, out, run);
+  }
 #else
   (void)size;
 #endif
