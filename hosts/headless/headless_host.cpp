@@ -76,8 +76,8 @@ std::string HeadlessHost::Describe(const PngWriter::Failed& failed) const {
 }
 
 void HeadlessHost::DrainAudio() {
-  std::vector<uint8_t> levels = platform::HostIo(machine_).TakeAudio();
-  if (wav_) wav_->Write(levels);
+  platform::HostIo(machine_).TakeAudio(levels_);
+  if (wav_) wav_->Write(levels_);
 }
 
 std::unique_ptr<platform::Host> CreateHeadlessHost(platform::Machine& machine,

@@ -47,6 +47,7 @@ class HeadlessHost : public platform::Host {
   std::vector<int> png_lines_;  // the script line of each screenshot given to pngs_
   ScriptPlayer player_;
   std::unique_ptr<WavWriter> wav_;
+  std::vector<uint8_t> levels_;  // the sound taken at a wait point (its storage is kept)
 };
 
 }  // namespace hosts

@@ -279,10 +279,15 @@ std::variant<Script, std::string> Script::Load(const std::string& file) {
   if (!in) return common::Printable(file) + ": cannot read (" + std::strerror(errno) + ")";
   // One byte more than a script may have is enough to refuse it: an endless source such as
   // /dev/zero is never read to its end.
-  std::string text(kMaxBytes + 1, '\0');
-  in.read(text.data(), std::streamsize(text.size()));
+  // Read a piece at a time: a script is small, and the bound is never filled in advance.
+  std::string text;
+  char piece[1 << 14];
+  while (text.size() <= kMaxBytes) {
+    in.read(piece, sizeof piece);
+    text.append(piece, size_t(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) return common::Printable(file) + ": cannot read (" + std::strerror(errno) + ")";
-  text.resize(size_t(in.gcount()));
   return Parse(text, file);
 }
 
