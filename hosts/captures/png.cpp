@@ -49,31 +49,44 @@ struct Strip {
   bool ok = false;
 };
 
+// A thread's deflate state and buffers, kept from strip to strip.
+struct Deflater {
+  z_stream z{};
+  bool ready = false;
+  std::vector<uint8_t> filtered, out;
+  Deflater() { ready = deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+  ~Deflater() {
+    if (ready) deflateEnd(&z);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+};
+
 Strip DeflateStrip(const Layout& layout, const uint8_t* pixels, int strip) {
+  thread_local Deflater d;
   Strip out;
+  if (!d.ready || deflateReset(&d.z) != Z_OK) return out;
   int first = strip * kStripRows;
   int rows = std::min(kStripRows, layout.height - first);
   size_t row_bytes = layout.row_bytes();
-  std::vector<uint8_t> filtered(size_t(rows) * (row_bytes + 1));
+  out.bytes = size_t(rows) * (row_bytes + 1);
+  if (d.filtered.size() < out.bytes) d.filtered.resize(out.bytes);
   for (int y = 0; y < rows; ++y) {
-    uint8_t* to = filtered.data() + size_t(y) * (row_bytes + 1);
+    uint8_t* to = d.filtered.data() + size_t(y) * (row_bytes + 1);
     to[0] = 0;
     std::memcpy(to + 1, pixels + size_t(first + y) * layout.stride, row_bytes);
   }
-  out.bytes = filtered.size();
-  out.adler = adler32(adler32(0, nullptr, 0), filtered.data(), uInt(filtered.size()));
-  z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return out;
-  out.data.resize(deflateBound(&z, uLong(filtered.size())) + 16);
-  z.next_in = filtered.data();
-  z.avail_in = uInt(filtered.size());
-  z.next_out = out.data.data();
-  z.avail_out = uInt(out.data.size());
+  out.adler = adler32(adler32(0, nullptr, 0), d.filtered.data(), uInt(out.bytes));
+  size_t bound = deflateBound(&d.z, uLong(out.bytes)) + 16;
+  if (d.out.size() < bound) d.out.resize(bound);
+  d.z.next_in = d.filtered.data();
+  d.z.avail_in = uInt(out.bytes);
+  d.z.next_out = d.out.data();
+  d.z.avail_out = uInt(bound);
   bool last = strip == layout.strips() - 1;
-  int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-  out.ok = last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-  out.data.resize(out.data.size() - z.avail_out);
-  deflateEnd(&z);
+  int result = deflate(&d.z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  out.ok = last ? result == Z_STREAM_END : result == Z_OK && d.z.avail_in == 0 && d.z.avail_out > 0;
+  out.data.assign(d.out.begin(), d.out.begin() + long(bound - d.z.avail_out));
   return out;
 }
 
