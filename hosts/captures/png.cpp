@@ -257,17 +257,6 @@ struct PngWriter::State {
     changed.notify_all();
   }
 
-  // Waits until `done`, taking strips itself meanwhile.
-  template <class Done>
-  void HelpUntil(std::unique_lock<std::mutex>& lock, Done done) {
-    while (!done()) {
-      if (!tasks.empty())
-        RunOne(lock);
-      else
-        changed.wait(lock, [&] { return done() || !tasks.empty(); });
-    }
-  }
-
   bool InFlight(const FileId& id) const {
     return std::any_of(images.begin(), images.end(), [&](const auto& i) { return i->id == id; });
   }
@@ -300,7 +289,7 @@ void PngWriter::WriteIndexed(const std::string& path, int width, int height,
   state.ThrowFailure();
   // A few screens wait at most: a script of many screenshots close together waits here for
   // the workers instead of holding them all.
-  state.HelpUntil(lock, [&] { return state.images.size() < kMaxWaiting || state.failed; });
+  state.changed.wait(lock, [&] { return state.images.size() < kMaxWaiting || state.failed; });
   state.ThrowFailure();
   // The file is emptied only once an earlier screenshot to it is written.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -308,7 +297,7 @@ void PngWriter::WriteIndexed(const std::string& path, int width, int height,
   struct stat st {};
   FileId id;
   if (fstat(fd, &st) == 0) id = {st.st_dev, st.st_ino};
-  state.HelpUntil(lock, [&] { return !state.InFlight(id); });
+  state.changed.wait(lock, [&] { return !state.InFlight(id); });
   std::FILE* file = nullptr;
   if ((S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) || !(file = fdopen(fd, "wb"))) {
     int error = errno;
@@ -341,7 +330,8 @@ std::vector<uint8_t> PngWriter::SpareBuffer() {
 void PngWriter::Finish() {
   if (!state_) return;
   std::unique_lock lock(state_->mutex);
-  state_->HelpUntil(lock, [&] { return state_->images.empty(); });
+  // The workers finish alone: their deflate states are warm, the caller's would be new.
+  state_->changed.wait(lock, [&] { return state_->images.empty(); });
   state_->ThrowFailure();
 }
 

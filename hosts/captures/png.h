@@ -43,8 +43,7 @@ class PngWriter {
   // The pixel buffer of a file already written (empty when there is none), to be filled and
   // given again: the screens are not allocated anew each time.
   std::vector<uint8_t> SpareBuffer();
-  // Returns when every file given is written, deflating strips itself meanwhile; throws
-  // Failed for the first that was not (once).
+  // Returns when every file given is written; throws Failed for the first that was not (once).
   void Finish();
 
  private:
