@@ -237,5 +237,27 @@ TEST_F(SdlHostTest, FramesGoOutOnlyWhenTheScreenChangedAndAtMostOnceARetrace) {
   EXPECT_LE(shown, retraces);
 }
 
+TEST_F(SdlHostTest, TheSoundCardsBufferFitsTheLatencyAndTheRingHoldsMoreThanOnePull) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  const double rate = platform::HostIo::kAudioRateHz;
+  for (int asked_ms : {0, 5, 14, 30, 50, 500}) {
+    SdlAudio audio(100, 0, asked_ms);
+    double latency_ms = asked_ms ? asked_ms : 1000.0 / 70;
+    double buffer_ms = 1000.0 * audio.device_buffer() / audio.device_rate();
+    double pull = audio.device_buffer() * rate / audio.device_rate();
+    // A pull never empties the ring, and the ring is never shorter than asked.
+    EXPECT_GE(double(audio.latency_levels()), 1.25 * pull) << asked_ms;
+    EXPECT_GE(double(audio.latency_levels()) + 1, latency_ms * rate / 1000) << asked_ms;
+    // The buffer (one wake-up of the audio thread each) as long as three quarters allow.
+    if (audio.device_buffer() > 128) {
+      EXPECT_LE(buffer_ms, 0.75 * latency_ms) << asked_ms;
+    }
+    if (audio.device_buffer() < 4096) {
+      EXPECT_GT(2 * buffer_ms, 0.75 * latency_ms) << asked_ms;
+    }
+    EXPECT_EQ(audio.low_water(), audio.latency_levels() / 2) << asked_ms;
+  }
+}
+
 }  // namespace
 }  // namespace hosts
