@@ -106,6 +106,16 @@ std::vector<Case> Cases() {
       {0, "--- 01 000 | #068 02 000 | #069 03 000 | #06E 01 000"},
       {6, "#06F 03 000 | #070 01 000 | #068 03 000 | #06E 02 000"},
       {12, "#069 02 000 | #06F 02 000 | #070 03 000 | #1AC 01 000"}})}});
+  // Short loops clipped at the sample's end, of no bytes, and near 64 KiB (one that a step
+  // could wrap past 16 bits, one just clear of it), at steps of one byte and more: notes
+  // without an instrument change the step where the channel stands.
+  cases.push_back({"short loops clipped, empty and near 64 KiB", {Tune(
+      {tools::SampleOf(Ramp(60, 5), 25, 20), tools::SampleOf(Ramp(30, 3), 5, 0),
+       tools::SampleOf(Ramp(65534, 1), 32630, 4), tools::SampleOf(Ramp(65534, 1), 32760, 6)}, {
+      {0, "C-1 01 F04 | C-3 02 000 | #040 03 000 | #01C 04 000"},
+      {16, "B-3 01 000 | #040 02 000 | C-3 .. 000 | C-3 .. 000"},
+      {24, "#040 01 000 | C-1 02 000 | B-3 .. 000 | G-2 .. 000"},
+      {32, "C-3 .. 000 | --- .. ... | C-1 .. 000 | C-1 .. 000"}})}});
   for (uint16_t port : {uint16_t(0x278), uint16_t(0x22C)})
     cases.push_back({"the same tune through port " + std::to_string(port), cases[0].tunes, port,
                      true});

@@ -264,16 +264,67 @@ constexpr size_t kShortStretch = 8;
 void MusicPlayer::LimitMixing(MixingPath fastest) { allowed = fastest; }
 MusicPlayer::MixingPath MusicPlayer::FastestMixing() { return Available(); }
 
+// A channel inside a short loop that it will keep playing: its end is the loop's end, so a
+// turn leaves the end as it is, and far enough below 64 KiB that no step wraps the 16-bit
+// position. At a step of at most one byte the position moves on by 0 or 1 a step, reaches
+// the end exactly and starts the loop again with its fraction, so the bytes it reads are
+// those of the loop laid end to end: mixed from that copy as far as it holds. Larger steps
+// may pass the end; the whole bytes past it are dropped at each turn (the fraction stays),
+// which the plain loop below does step by step. Mixes sums[k..] and moves k on; false where
+// the channel is not in such a loop.
+bool MusicPlayer::MixLoopCopy(Channel& c, LoopCopy& copy, std::span<uint16_t> sums, size_t& k) {
+  const size_t size = c.data.size();
+  if (c.loopLength == 2 || c.loopStart >= size || c.position < c.loopStart ||
+      c.position >= c.end || c.end > 0xFFFF - 0x100 ||
+      c.end != std::min<size_t>(size_t(c.loopStart) + c.loopLength, size))
+    return false;
+  const uint16_t length = uint16_t(c.end - c.loopStart);
+  if (length > kShortLoop) return false;
+  const size_t n = sums.size();
+  if (c.step > 0x100) {
+    const uint8_t* loop = c.data.data() + c.loopStart;
+    const uint32_t end = uint32_t(length) << 8;
+    const int volume = int8_t(c.volume);
+    uint32_t p = uint32_t(c.position - c.loopStart) << 8 | c.fraction;
+    for (; k < n; ++k) {
+      sums[k] = uint16_t(sums[k] + uint16_t(int16_t(int8_t(loop[p >> 8]) * volume)));
+      p += c.step;
+      if (p >= end) p &= 0xFF;
+    }
+    c.position = uint16_t(c.loopStart + (p >> 8));
+    c.fraction = uint8_t(p);
+    return true;
+  }
+  if (copy.data != c.data.data() || copy.start != c.loopStart || copy.length != length) {
+    copy.data = c.data.data();
+    copy.start = c.loopStart;
+    copy.length = length;
+    copy.size = uint16_t(copy.bytes.size() / length * length);
+    for (size_t i = 0; i < copy.size; i += length)
+      std::copy_n(c.data.begin() + c.loopStart, length, copy.bytes.begin() + long(i));
+  }
+  uint32_t p = uint32_t(c.position - c.loopStart) << 8 | c.fraction;  // inside the first turn
+  const size_t run = c.step == 0 ? n - k
+                                 : std::min<size_t>(n - k, (uint32_t(copy.size) * 256 - 1 - p) / c.step);
+  MixRun(copy.bytes.data(), copy.size, p, c.step, int8_t(c.volume), sums.data() + k, run);
+  p += uint32_t(run) * c.step;
+  c.position = uint16_t(c.loopStart + (p >> 8) % length);
+  c.fraction = uint8_t(p);
+  k += run;
+  return true;
+}
+
 // The channel's contributions to the sums of consecutive interrupts: runs of steps that stay
 // clear of the sample's end (and of its data's end) without a check per step, each run
 // followed by one step by the rules of Mix (the end, the loop, the 16-bit position).
-void MusicPlayer::MixRuns(Channel& c, std::span<uint16_t> sums) {
+void MusicPlayer::MixRuns(Channel& c, LoopCopy& copy, std::span<uint16_t> sums) {
   const size_t n = sums.size();
   if (n < kShortStretch) {
     for (size_t k = 0; k < n && !c.data.empty(); ++k) Mix(c, sums[k]);
     return;
   }
   for (size_t k = 0; k < n && !c.data.empty();) {
+    if (MixLoopCopy(c, copy, sums, k)) continue;
     const uint32_t limit = uint32_t(std::min<size_t>(c.end, c.data.size()));
     uint32_t p = uint32_t(c.position) << 8 | c.fraction;  // 16.8 position
     size_t run = 0;
@@ -309,7 +360,8 @@ uint32_t MusicPlayer::MixerBlock(const platform::TimerBlock& block) {
     const uint16_t count = tickCountdown;
     const uint32_t before = count == 0 || count > 5 ? uint16_t(count - 5) : 0;
     const uint32_t stretch = std::min(n - k, before + 1);
-    for (Channel& c : channels) MixRuns(c, sums.subspan(k, stretch));
+    for (size_t i = 0; i < channels.size(); ++i)
+      MixRuns(channels[i], loopCopies_[i], sums.subspan(k, stretch));
     tickCountdown = uint16_t(count - stretch);
     k += stretch;
     if (stretch == before + 1) SequencerShare(uint8_t(tickCountdown));

@@ -109,7 +109,16 @@ class MusicPlayer {
   void ConvertSampleHeaders();
   void SilenceChannels();
   void Mix(Channel& c, uint16_t& sum);
-  void MixRuns(Channel& c, std::span<uint16_t> sums);
+  // A short loop laid end to end, so that a block's runs do not end at every turn.
+  struct LoopCopy {
+    const uint8_t* data = nullptr;  // the sample, loop start and length it was copied from
+    uint16_t start = 0, length = 0;
+    uint16_t size = 0;              // whole turns held
+    std::array<uint8_t, 256> bytes{};
+  };
+  static constexpr uint16_t kShortLoop = 64;  // loops up to this many bytes are copied
+  void MixRuns(Channel& c, LoopCopy& copy, std::span<uint16_t> sums);
+  bool MixLoopCopy(Channel& c, LoopCopy& copy, std::span<uint16_t> sums, size_t& k);
   void EndOfSample(Channel& c);
   void EffectsShare();
   void RowStart();
@@ -128,6 +137,7 @@ class MusicPlayer {
   platform::HandlerRegistration mixerHandler_, keyboardHandler_;
   std::array<uint16_t, kMaxBlock> blockSums_{};
   std::array<uint8_t, kMaxBlock> blockBytes_{};
+  std::array<LoopCopy, kChannelCount> loopCopies_{};
 };
 
 }  // namespace reader
