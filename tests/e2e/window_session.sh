@@ -59,10 +59,17 @@ for shot in $(echo "$shots" | tr ',' ' '); do
   done
   # The frame of that moment goes out at the next retrace: read the window until it shows it.
   tries=0
+  diff="no window of process $pid to read"
   while :; do
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "png24:window-$shot" 2>/dev/null
-    if diff=$("$png_same" --scale "$scale" "$headless/$shot" "window-$shot" 2>&1); then
+    # A window the toolkit replaced (a new one for another visual) is looked up again.
+    WIDTH=
+    geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) && eval "$geometry"
+    if [ -z "$WIDTH" ]; then
+      window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -n 1)
+    else
+      import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "png24:window-$shot" 2>/dev/null
+    fi
+    if [ -n "$WIDTH" ] && diff=$("$png_same" --scale "$scale" "$headless/$shot" "window-$shot" 2>&1); then
       echo "window at $shot (x$scale) equals the headless screenshot"
       break
     fi
