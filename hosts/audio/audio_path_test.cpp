@@ -272,8 +272,8 @@ TEST(Pacer, SleepsUntilTheLowWaterAndAlittleMoreWithinItsBounds) {
 // of levels at a fixed pace and wakes the host below the low water; the host answers a few ms
 // later, runs virtual time to the pacer's target and sleeps as the pacer says. Input comes at
 // 3 s, a fade (a wait for the beam every frame) runs from 6 to 6.5 s, another at 9.9 s.
-void RunHostAndDevice(size_t pull, uint64_t every_ms, uint64_t response_ms) {
-  const uint64_t short_levels = 228, quiet_levels = 2387;  // about 14 and 150 ms
+void RunHostAndDevice(size_t pull, uint64_t every_ms, uint64_t short_levels, uint64_t response_ms) {
+  const uint64_t quiet_levels = 2387;  // about 150 ms
   Pacer pacer(short_levels, quiet_levels);
   platform::Machine machine;
   platform::HostIo io(machine);
@@ -284,21 +284,23 @@ void RunHostAndDevice(size_t pull, uint64_t every_ms, uint64_t response_ms) {
   uint64_t wake_at = 0, underruns = 0, out_of_order = 0;
   std::vector<uint64_t> host_wakes;  // wall ms
   uint64_t longest_still_ms = 0, still_since = 0, last_virtual = 0, most_queued_after_fade = 0;
-  auto busy = [](uint64_t ms) {
-    return ms == 3000 || ms == 3040 || (ms >= 6000 && ms < 6500) || (ms >= 9900 && ms < 10000);
+  // Fades: a wait for the beam every frame from their start.
+  auto fade_start = [](uint64_t ms) -> uint64_t {
+    return ms >= 6000 && ms < 6500 ? 6000 : ms >= 9900 && ms < 10000 ? 9900 : 0;
   };
+  auto busy = [&](uint64_t ms) { return ms == 3000 || ms == 3040 || fade_start(ms) > 0; };
   for (uint64_t ms = 0; ms < 12000; ++ms) {
     if (ms % every_ms == 0 && ms > 0) {  // the device's pull
       size_t got = ring.Pop(pulled);
       for (size_t i = 0; i < got; ++i, ++expected) out_of_order += pulled[i] != expected;
       if (started && got < pulled.size()) ++underruns;
       started = started || got > 0;
-      if (ring.written() - ring.read() < pacer.low_water() && !wake) {
+      if (ring.written() - ring.read() <= pacer.low_water() && !wake) {
         wake = true;
         wake_at = std::min(wake_at, ms + response_ms);
       }
     }
-    bool input = busy(ms) && (ms % 14 == 0 || ms == 3000 || ms == 3040);
+    bool input = ms == 3000 || ms == 3040 || (fade_start(ms) && (ms - fade_start(ms)) % 14 == 0);
     if (input || ms >= wake_at) {
       if (input) pacer.Activity(ms * kMs);
       wake = false;
@@ -325,25 +327,28 @@ void RunHostAndDevice(size_t pull, uint64_t every_ms, uint64_t response_ms) {
     return std::count_if(host_wakes.begin(), host_wakes.end(),
                          [&](uint64_t w) { return w >= from && w < to; });
   };
-  EXPECT_GE(wakes_between(200, 900), 50);    // at first active: after nearly every pull
+  EXPECT_GE(wakes_between(200, 900), 700 / every_ms / 2);  // active: every second pull at least
   EXPECT_LE(wakes_between(1500, 2900), 14);  // quiet: about 7 a second
   EXPECT_LE(wakes_between(4500, 5900), 14);
   EXPECT_LE(wakes_between(11000, 12000), 10);
-  EXPECT_LE(longest_still_ms, 20u);
+  // Active again, virtual time moves with the next pull: the picture goes on at its pace.
+  EXPECT_LE(longest_still_ms, every_ms + response_ms + 3);
   // The excess queued when the fade began is gone 0.6 s later (at 3/4 of the pace, 0.55 s).
   EXPECT_LE(most_queued_after_fade, short_levels + 2);
 }
 
 TEST(Pacer, AHostWakesAFewTimesASecondWhenQuietAndTheSoundNeverBreaks) {
   struct Device {
-    size_t pull;           // levels one buffer takes
-    uint64_t every_ms;     // how often it takes them
-    uint64_t response_ms;  // the host's delay after a wake-up
+    size_t pull;            // levels one buffer takes
+    uint64_t every_ms;      // how often it takes them
+    uint64_t short_levels;  // the latency: two buffers at least, about 14 ms at least
+    uint64_t response_ms;   // the host's delay after a wake-up
   };
-  for (const Device& d : std::vector<Device>{{80, 5, 2}, {160, 10, 2}, {160, 10, 8}}) {
+  for (const Device& d : std::vector<Device>{
+           {80, 5, 228, 2}, {160, 10, 320, 2}, {160, 10, 320, 15}, {320, 20, 640, 25}}) {
     SCOPED_TRACE(testing::Message() << d.pull << " levels every " << d.every_ms << " ms, host "
                                     << d.response_ms << " ms late");
-    RunHostAndDevice(d.pull, d.every_ms, d.response_ms);
+    RunHostAndDevice(d.pull, d.every_ms, d.short_levels, d.response_ms);
   }
 }
 

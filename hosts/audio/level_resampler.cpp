@@ -125,7 +125,7 @@ void LevelResampler::Render(std::span<float> out, LevelRing& ring) {
         residual_[(base + size_t(j)) & kMask] += height * (a[j] + (b[j] - a[j]) * f);
     }
     if (held) {
-      if (started_) ++underruns_;
+      if (started_) underruns_.fetch_add(1, std::memory_order_relaxed);
       sample = std::clamp(last_out_ * gain_, -1.0f, 1.0f);
       continue;
     }

@@ -57,7 +57,8 @@ class LevelResampler {
   void Render(std::span<float> out, LevelRing& ring);
   // The volume the output glides to (from any thread); 0 mutes.
   void SetVolume(int percent);
-  uint64_t underruns() const { return underruns_; }  // device samples held for want of levels
+  // Device samples held for want of levels (readable from any thread).
+  uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
  private:
   // The next level, DC removed; false when the ring cannot supply it with its look-ahead.
@@ -82,7 +83,7 @@ class LevelResampler {
   uint32_t run_ = kRestBefore;  // how long the previous level has been held
   std::array<uint8_t, 128> ahead_{};  // levels read from the ring, not yet loaded
   size_t ahead_at_ = 0, ahead_size_ = 0;
-  uint64_t underruns_ = 0;
+  std::atomic<uint64_t> underruns_{0};
   bool started_ = false;  // underruns count once the first level has been played
 };
 

@@ -19,9 +19,9 @@ SdlAudio::SdlAudio(int volume_percent, Uint32 wake_event, int latency_ms,
   const double rate = platform::HostIo::kAudioRateHz;
   // About one 70 Hz frame by default. The device's buffer is the largest power of two within
   // three quarters of it (each buffer is one wake-up of the audio thread: 94 a second at
-  // 48 kHz by default, not 188 with half): the ring keeps a quarter of a buffer more than a
-  // pull takes, and the program's thread, woken after every pull, has a whole buffer's time
-  // to refill it.
+  // 48 kHz by default, not 188 with half of it), and the ring holds at least two buffers, so
+  // that the program's thread, woken after a pull, has a whole buffer's time and more to
+  // refill it.
   double latency_s = latency_ms > 0 ? latency_ms / 1000.0 : 1.0 / 70;
   int samples = 128;
   while (samples * 2 <= int(48000 * latency_s * 3 / 4) && samples < 4096) samples *= 2;
@@ -41,7 +41,7 @@ SdlAudio::SdlAudio(int volume_percent, Uint32 wake_event, int latency_ms,
   resampler_ =
       std::make_unique<LevelResampler>(platform::HostIo::kAudioRateHz, device_rate_, volume_percent);
   double buffer_levels = double(device_buffer_) * rate / device_rate_;
-  latency_levels_ = uint64_t(std::ceil(std::max(1.25 * buffer_levels, latency_s * rate)));
+  latency_levels_ = uint64_t(std::ceil(std::max(2 * buffer_levels, latency_s * rate)));
   low_water_.store(latency_levels_ / 2, std::memory_order_relaxed);
   SDL_PauseAudioDevice(device_, 0);
 }
@@ -58,7 +58,7 @@ void SdlAudio::Callback(void* userdata, Uint8* stream, int bytes) {
   std::span<float> out(reinterpret_cast<float*>(stream), size_t(bytes) / sizeof(float));
   self->resampler_->Render(out, self->ring_);
   uint64_t queued = self->ring_.written() - self->ring_.read();
-  if (queued < self->low_water() && !self->wake_pending_.exchange(true, std::memory_order_acq_rel)) {
+  if (queued <= self->low_water() && !self->wake_pending_.exchange(true, std::memory_order_acq_rel)) {
     if (self->wake_fd_ >= 0) {
       uint64_t one = 1;
       if (::write(self->wake_fd_, &one, sizeof one) == sizeof one) return;

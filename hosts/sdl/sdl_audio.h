@@ -32,7 +32,7 @@ class SdlAudio {
   SdlAudio& operator=(const SdlAudio&) = delete;
 
   LevelRing& ring() { return ring_; }
-  // Levels to keep queued: the latency asked for, at least a device buffer and a quarter.
+  // Levels to keep queued: the latency asked for, at least two device buffers.
   uint64_t latency_levels() const { return latency_levels_; }
   // Below this the callback wakes the program's thread (at first half the latency; the
   // host moves it as its Pacer's latency follows the screen).

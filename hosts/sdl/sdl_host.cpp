@@ -210,6 +210,11 @@ void SdlHost::FeedAudio(platform::Machine& machine) {
         double(int64_t(io.now_ns()) - int64_t(Pacer::LevelsToNs(audio_->ring().read()))) / 1e6;
     lead_min_ms_ = std::min(lead_min_ms_, lead);
     lead_max_ms_ = std::max(lead_max_ms_, lead);
+    if (uint64_t underruns = audio_->underruns(); underruns != underruns_seen_) {
+      std::fprintf(stderr, "sdl: %.3f s: %llu device samples missing (%s)\n", double(WallNs()) / 1e9,
+                   (unsigned long long)(underruns - underruns_seen_), pacer_.quiet() ? "quiet" : "active");
+      underruns_seen_ = underruns;
+    }
   }
 }
 

@@ -162,6 +162,7 @@ class SdlHost : public platform::Host {
   double lead_min_ms_ = 1e9, lead_max_ms_ = -1e9;  // virtual time minus audio played
   std::array<uint64_t, 3> waits_{};                 // by WaitKind
   uint64_t sleeps_ = 0, quiet_sleeps_ = 0;
+  uint64_t underruns_seen_ = 0;
 };
 
 }  // namespace hosts

@@ -237,7 +237,7 @@ TEST_F(SdlHostTest, FramesGoOutOnlyWhenTheScreenChangedAndAtMostOnceARetrace) {
   EXPECT_LE(shown, retraces);
 }
 
-TEST_F(SdlHostTest, TheSoundCardsBufferFitsTheLatencyAndTheRingHoldsMoreThanOnePull) {
+TEST_F(SdlHostTest, TheSoundCardsBufferFitsTheLatencyAndTheRingHoldsTwoPulls) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
   const double rate = platform::HostIo::kAudioRateHz;
   for (int asked_ms : {0, 5, 14, 30, 50, 500}) {
@@ -246,7 +246,7 @@ TEST_F(SdlHostTest, TheSoundCardsBufferFitsTheLatencyAndTheRingHoldsMoreThanOneP
     double buffer_ms = 1000.0 * audio.device_buffer() / audio.device_rate();
     double pull = audio.device_buffer() * rate / audio.device_rate();
     // A pull never empties the ring, and the ring is never shorter than asked.
-    EXPECT_GE(double(audio.latency_levels()), 1.25 * pull) << asked_ms;
+    EXPECT_GE(double(audio.latency_levels()), 2 * pull) << asked_ms;
     EXPECT_GE(double(audio.latency_levels()) + 1, latency_ms * rate / 1000) << asked_ms;
     // The buffer (one wake-up of the audio thread each) as long as three quarters allow.
     if (audio.device_buffer() > 128) {
