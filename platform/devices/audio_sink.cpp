@@ -39,7 +39,13 @@ void AudioSink::TakeInto(std::vector<uint8_t>& out) {
   out.swap(pending_);
 }
 
-uint64_t AudioSink::NextEventNs() const { return PitClocksToNs(next_clock_); }
+uint64_t AudioSink::NextEventNs() const {
+  if (memo_clock_ != next_clock_) {
+    memo_clock_ = next_clock_;
+    memo_ns_ = PitClocksToNs(next_clock_);
+  }
+  return memo_ns_;
+}
 
 void AudioSink::RunEvent(uint64_t) {
   uint64_t end = next_clock_;

@@ -54,6 +54,7 @@ class AudioSink : public TimedDevice {
   std::vector<uint8_t> pending_;
   bool recording_ = false;
   std::vector<uint8_t> recorded_;
+  mutable uint64_t memo_clock_ = kNever, memo_ns_ = kNever;  // NextEventNs of that clock
   void Push(std::span<const uint8_t> samples);
 };
 

@@ -5,24 +5,6 @@ namespace platform {
 
 Pic::Pic(PortBus& bus) : ports_(bus.Register(0x20, 0x21, this)) {}
 
-int Pic::Deliverable() const {
-  for (int irq = 0; irq < 8; ++irq) {
-    uint8_t bit = uint8_t(1u << irq);
-    if (isr_ & bit) return -1;  // same or higher priority still in service
-    if ((irr_ & bit) && !(imr_ & bit)) return irq;
-  }
-  return -1;
-}
-
-int Pic::Acknowledge() {
-  int irq = Deliverable();
-  if (irq < 0) return -1;
-  uint8_t bit = uint8_t(1u << irq);
-  irr_ &= uint8_t(~bit);
-  isr_ |= bit;
-  return vector_base_ + irq;
-}
-
 uint8_t Pic::PortRead(uint16_t port) {
   if (port == 0x21) return imr_;
   return read_isr_ ? isr_ : irr_;

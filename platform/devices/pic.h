@@ -25,7 +25,13 @@ class Pic : public PortDevice {
   void Raise(int irq) { irr_ |= uint8_t(1u << irq); }
   // Vector of the IRQ the CPU takes now (marking it in service), or -1 for none: requested,
   // not masked, and no IRQ of the same or higher priority still in service.
-  int Acknowledge();
+  int Acknowledge() {
+    const int irq = Deliverable();
+    if (irq < 0) return -1;
+    irr_ &= uint8_t(~(1u << irq));
+    isr_ |= uint8_t(1u << irq);
+    return vector_base_ + irq;
+  }
 
   uint8_t mask() const { return imr_; }
   uint8_t in_service() const { return isr_; }
@@ -36,7 +42,14 @@ class Pic : public PortDevice {
   void PortWrite(uint16_t port, uint8_t value) override;
 
  private:
-  int Deliverable() const;
+  // The first IRQ, by priority, that is in service or waits unmasked: deliverable unless it
+  // is in service.
+  int Deliverable() const {
+    const unsigned first = unsigned(isr_) | (unsigned(irr_) & ~unsigned(imr_) & 0xFFu);
+    if (first == 0) return -1;
+    const int irq = __builtin_ctz(first);
+    return (isr_ >> irq) & 1 ? -1 : irq;
+  }
   uint8_t irr_ = 0, isr_ = 0, imr_ = 0;
   uint8_t vector_base_ = kVectorBase;
   bool read_isr_ = false;

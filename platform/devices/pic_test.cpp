@@ -48,5 +48,43 @@ TEST(Pic, InitialisationWordsDoNotBecomeTheMask) {
   EXPECT_EQ(pic.mask(), 0xFD);
 }
 
+// The IRQ the controller hands over, against the priority walk it replaces, for every
+// pattern of requests and of IRQs in service under a set of masks.
+TEST(Pic, AcknowledgeTakesWhatThePriorityWalkTakes) {
+  auto walk = [](uint8_t irr, uint8_t isr, uint8_t imr) {
+    for (int irq = 0; irq < 8; ++irq) {
+      if (isr & (1 << irq)) return -1;
+      if ((irr & (1 << irq)) && !(imr & (1 << irq))) return irq;
+    }
+    return -1;
+  };
+  PortBus bus;
+  Pic pic(bus);
+  for (int isr = 0; isr < 256; ++isr) {
+    for (int irr = 0; irr < 256; ++irr) {
+      for (int mask : {0x00, 0xFF, 0x01, 0x80, 0x55, 0xAA, 0xFE, 0x7F, 0x0F}) {
+        const uint8_t imr = uint8_t(mask);
+        bus.Out(0x20, 0x11);  // initialise: nothing requested, in service or masked
+        bus.Out(0x21, 0x08);
+        bus.Out(0x21, 0x01);
+        for (int irq = 7; irq >= 0; --irq) {  // lowest priority first: each one nests
+          if (!(isr & (1 << irq))) continue;
+          pic.Raise(irq);
+          ASSERT_EQ(pic.Acknowledge(), 8 + irq);
+        }
+        bus.Out(0x21, imr);
+        for (int irq = 0; irq < 8; ++irq)
+          if (irr & (1 << irq)) pic.Raise(irq);
+        const int expected = walk(uint8_t(irr), uint8_t(isr), imr);
+        ASSERT_EQ(pic.Acknowledge(), expected < 0 ? -1 : 8 + expected)
+            << "irr " << irr << " isr " << isr << " imr " << int(imr);
+        const uint8_t taken = expected < 0 ? 0 : uint8_t(1 << expected);
+        ASSERT_EQ(pic.requested(), uint8_t(irr & ~taken));
+        ASSERT_EQ(pic.in_service(), uint8_t(isr | taken));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -232,7 +232,12 @@ void Pit::PortWrite(uint16_t port, uint8_t value) {
 }
 
 uint64_t Pit::NextEventNs() const {
-  return irq_scheduled_ ? PitClocksToNs(next_irq_clock_) : kNever;
+  if (!irq_scheduled_) return kNever;
+  if (memo_clock_ != next_irq_clock_) {
+    memo_clock_ = next_irq_clock_;
+    memo_ns_ = PitClocksToNs(next_irq_clock_);
+  }
+  return memo_ns_;
 }
 
 void Pit::RunEvent(uint64_t) {

@@ -99,6 +99,8 @@ class Pit : public PortDevice, public TimedDevice {
   uint64_t next_irq_clock_ = 0;
   bool irq_scheduled_ = false;
   std::function<void(uint64_t)> counter2_hook_;
+  // NextEventNs of the clock last asked for (the machine asks at every port access).
+  mutable uint64_t memo_clock_ = kNever, memo_ns_ = kNever;
   PortRegistration ports_;
 };
 

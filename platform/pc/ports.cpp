@@ -7,15 +7,6 @@ namespace platform {
 
 PortBus::PortBus() : handlers_(0x10000, nullptr) {}
 
-uint8_t PortBus::In(uint16_t port) {
-  PortDevice* d = handlers_[port];
-  return d ? d->PortRead(port) : 0xFF;
-}
-
-void PortBus::Out(uint16_t port, uint8_t value) {
-  if (recording_) recorded_.push_back({port, value});
-  if (PortDevice* d = handlers_[port]) d->PortWrite(port, value);
-}
 
 PortRegistration::PortRegistration(PortBus* bus, uint16_t first, uint16_t last, PortDevice* device)
     : bus_(bus), first_(first), last_(last), device_(device) {

@@ -38,8 +38,14 @@ class PortRegistration {
 class PortBus {
  public:
   PortBus();
-  uint8_t In(uint16_t port);
-  void Out(uint16_t port, uint8_t value);
+  uint8_t In(uint16_t port) {
+    PortDevice* d = handlers_[port];
+    return d ? d->PortRead(port) : 0xFF;
+  }
+  void Out(uint16_t port, uint8_t value) {
+    if (recording_) [[unlikely]] recorded_.push_back({port, value});
+    if (PortDevice* d = handlers_[port]) d->PortWrite(port, value);
+  }
 
   [[nodiscard]] PortRegistration Register(uint16_t first, uint16_t last, PortDevice* device) {
     return PortRegistration(this, first, last, device);
