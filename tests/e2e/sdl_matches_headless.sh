@@ -9,6 +9,7 @@ absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 testscreen=$(absolute "$1")
 png_same=$(absolute "$2")
 session=$(absolute "$(dirname "$0")/window_session.sh")
+xvfb=$(absolute "$(dirname "$0")/xvfb_session.sh")
 sh "$session" --check-tools || exit $?
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -39,7 +40,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 XDG_PICTURES_DIR="$dir/pictures"
 for scale in 1 2; do
   mkdir "$dir/sdl-$scale"
-  out=$(cd "$dir/sdl-$scale" && xvfb-run -a -s "-screen 0 1700x1300x24" \
+  out=$(cd "$dir/sdl-$scale" && sh "$xvfb" 1700x1300x24 \
         sh "$session" "$png_same" "$scale" ../headless shot.png,shot2.png \
         "$testscreen" --host sdl --scale "$scale" --script ../tour.script 2>&1)
   code=$?
@@ -84,7 +85,7 @@ done
 xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window" key F12
 wait "$pid"
 PRESS
-out=$(cd "$dir/f12" && xvfb-run -a -s "-screen 0 1024x768x24" sh ./press.sh "$testscreen" 2>&1)
+out=$(cd "$dir/f12" && sh "$xvfb" 1024x768x24 sh ./press.sh "$testscreen" 2>&1)
 code=$?
 if [ "$code" != 0 ] || [ ! -f "$dir/pictures/klt-testscreen-0001.png" ] || [ -e "$dir/f12/klt-testscreen-0001.png" ]; then
   echo "F12 run ended with $code and no pictures/klt-testscreen-0001.png: $out"

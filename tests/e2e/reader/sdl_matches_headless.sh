@@ -13,6 +13,7 @@ png_same=$(absolute "$2")
 fixture=$3
 demo=$4
 session=$(absolute "$(dirname "$0")/../window_session.sh")
+xvfb=$(absolute "$(dirname "$0")/../xvfb_session.sh")
 sh "$session" --check-tools || exit $?
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -41,7 +42,7 @@ run() {
     return 1
   fi
   shots=$(cd "$dir/headless" && ls *.png | tr '\n' ',')
-  out=$(cd "$dir/sdl" && xvfb-run -a -s "-screen 0 1700x1300x24" \
+  out=$(cd "$dir/sdl" && sh "$xvfb" 1700x1300x24 \
         sh "$session" "$png_same" "$scale" ../headless "$shots" \
         "$klt93" --host sdl --scale "$scale" --script ../run.script 2>&1)
   code=$?
