@@ -84,29 +84,6 @@ Pair Measure(int rounds, double min_s, const std::function<void()>& ours,
 
 using reader::testing::BenchModule;
 
-// The reader's player running on a machine: one second of music is one second of virtual
-// time, with every level taken from the sink as a host would.
-struct MachineMusic {
-  platform::TempFolder folder;
-  platform::Machine machine;
-  common::Library library{machine};
-  reader::MusicPlayer player{machine, library};
-
-  explicit MachineMusic(uint16_t port) {
-    machine.dos().Mount('C', {folder.path()});
-    folder.Write("BENCH.MOD", tools::BuildModule(BenchModule()));
-    player.LoadModule("BENCH.MOD");
-    if (port == reader::MusicPlayer::kDspWritePort) player.InitSoundBlaster();
-    player.SetOutputPort(port);
-    player.StartPlayer();
-  }
-  void OneSecond() {
-    machine.Advance(1000000000);
-    volatile size_t n = machine.audio().Take().size();
-    (void)n;
-  }
-};
-
 #ifdef KLT_HAVE_LIBXMP
 struct XmpMusic {
   xmp_context ctx = xmp_create_context();
@@ -188,9 +165,9 @@ int main(int argc, char** argv) {
   if (want("music")) {
     XmpMusic xmp;
     for (uint16_t port : {uint16_t(0x378), reader::MusicPlayer::kDspWritePort}) {
-      MachineMusic music(port);
+      reader::testing::MachineMusic music(port, BenchModule());
       if (!xmp.ok) break;
-      Pair p = Measure(rounds, 0.05, [&] { music.OneSecond(); }, [&] { xmp.OneSecond(); });
+      Pair p = Measure(rounds, 0.05, [&] { volatile size_t n = music.OneSecond(); (void)n; }, [&] { xmp.OneSecond(); });
       // Music seconds per CPU second: ours over theirs is theirs' time over ours.
       Pair speed{p.ours_s, p.theirs_s, 1 / p.ratio};
       Row(port == 0x378 ? "music path vs libxmp, Covox, 1 s" : "music path vs libxmp, SB, 1 s",

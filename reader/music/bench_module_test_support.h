@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/library.h"
+#include "platform/devices/audio_sink.h"
+#include "platform/dos/temp_folder_test_support.h"
+#include "platform/machine.h"
+#include "reader/music/music_player.h"
 #include "tools/lib/module_fixtures.h"
 
 namespace reader::testing {
@@ -41,5 +46,28 @@ inline tools::ModuleDescription BenchModule() {
   m.orders = {0, 1, 2, 3, 1, 2};
   return m;
 }
+
+// The player on a machine playing `module` through `port`: one second of virtual time at a
+// time, with the sound taken from the sink as a host would (timer blocks where the port
+// takes them, else interrupt by interrupt).
+struct MachineMusic {
+  platform::TempFolder folder;
+  platform::Machine machine;
+  common::Library library{machine};
+  MusicPlayer player{machine, library};
+
+  MachineMusic(uint16_t port, const tools::ModuleDescription& module) {
+    machine.dos().Mount('C', {folder.path()});
+    folder.Write("BENCH.MOD", tools::BuildModule(module));
+    player.LoadModule("BENCH.MOD");
+    if (port == MusicPlayer::kDspWritePort) player.InitSoundBlaster();
+    player.SetOutputPort(port);
+    player.StartPlayer();
+  }
+  size_t OneSecond() {
+    machine.Advance(1000000000);
+    return machine.audio().Take().size();
+  }
+};
 
 }  // namespace reader::testing

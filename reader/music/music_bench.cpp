@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/library.h"
-#include "platform/devices/audio_sink.h"
 #include "platform/dos/temp_folder_test_support.h"
 #include "platform/machine.h"
 #include "reader/music/music_player.h"
@@ -58,32 +57,11 @@ tools::ModuleDescription ShortLoopModule() {
   return m;
 }
 
-// The player on a machine: one second of virtual time with the sound taken from the sink as
-// a host would, through `port` (blocks where it takes them, else interrupt by interrupt).
-struct MachineRig {
-  platform::TempFolder folder;
-  platform::Machine machine;
-  common::Library library{machine};
-  reader::MusicPlayer player{machine, library};
-
-  MachineRig(uint16_t port, const tools::ModuleDescription& module) {
-    machine.dos().Mount('C', {folder.path()});
-    folder.Write("BENCH.MOD", tools::BuildModule(module));
-    player.LoadModule("BENCH.MOD");
-    if (port == reader::MusicPlayer::kDspWritePort) player.InitSoundBlaster();
-    player.SetOutputPort(port);
-    player.StartPlayer();
-  }
-  void OneSecond() {
-    machine.Advance(1000000000);
-    benchmark::DoNotOptimize(machine.audio().Take().size());
-  }
-};
-
 // Arguments: the output port, and 1 for the module with short loops.
 void BM_MachineSecond(benchmark::State& state) {
-  MachineRig rig(uint16_t(state.range(0)), state.range(1) ? ShortLoopModule() : BenchModule());
-  for (auto _ : state) rig.OneSecond();
+  reader::testing::MachineMusic rig(uint16_t(state.range(0)),
+                                    state.range(1) ? ShortLoopModule() : BenchModule());
+  for (auto _ : state) benchmark::DoNotOptimize(rig.OneSecond());
   state.counters["music_s_per_cpu_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MachineSecond)
