@@ -29,7 +29,7 @@ struct LaunchOptions : platform::MachineOptions {
   bool mouse_mode_given = false;  // --mouse was given
   int mouse_sensitivity = 100;    // --mouse-sensitivity PERCENT (relative mode)
   int volume = 100;               // --volume PERCENT
-  int audio_latency_ms = 0;       // --audio-latency MS; 0 = about one 70 Hz frame
+  int audio_latency_ms = 0;       // --audio-latency MS; 0 = one 70 Hz frame (two buffers at least)
   std::string audio_device;       // --audio-device NAME; empty = the default device
   bool no_audio = false;          // --no-audio
   bool save_config = false;       // --save-config: remember window size and fullscreen
