@@ -305,7 +305,8 @@ void RunHostAndDevice(size_t pull, uint64_t every_ms, uint64_t short_levels, uin
       if (input) pacer.Activity(ms * kMs);
       wake = false;
       host_wakes.push_back(ms);
-      uint64_t target = pacer.Target(io.now_ns(), ms * kMs, ring.read(), ring.written() - ring.read());
+      uint64_t target =
+          pacer.Target(io.now_ns(), ms * kMs, ring.read(), ring.written() - ring.read());
       if (target > io.now_ns()) io.AdvanceTo(target);
       io.TakeAudio(made);
       for (uint8_t& level : made) level = next_level++;
@@ -328,7 +329,7 @@ void RunHostAndDevice(size_t pull, uint64_t every_ms, uint64_t short_levels, uin
                          [&](uint64_t w) { return w >= from && w < to; });
   };
   EXPECT_GE(wakes_between(200, 900), 700 / every_ms / 2);  // active: every second pull at least
-  EXPECT_LE(wakes_between(1500, 2900), 14);  // quiet: about 7 a second
+  EXPECT_LE(wakes_between(1500, 2900), 14);                // quiet: about 7 a second
   EXPECT_LE(wakes_between(4500, 5900), 14);
   EXPECT_LE(wakes_between(11000, 12000), 10);
   // Active again, virtual time moves with the next pull: the picture goes on at its pace.
@@ -378,13 +379,13 @@ TEST(PassWaitTime, AnInputPollRunsToTheTargetAndSleepsOnlyWhenAhead) {
   };
   const uint64_t kNoCap = ~0ull / kMs;
   for (const Case& c : std::vector<Case>{
-           {true, 10, 15, kNoCap, 15, {}},    // behind the device: run, no sleep
-           {true, 10, 10, kNoCap, 30, {20}},  // caught up: sleep (longest), then run
+           {true, 10, 15, kNoCap, 15, {}},           // behind the device: run, no sleep
+           {true, 10, 10, kNoCap, 30, {20}},         // caught up: sleep (longest), then run
            {true, 10, 10, kNoCap, 260, {250}, 250},  // quiet: the longest is longer
-           {false, 10, 12, kNoCap, 15, {3}},  // by the clock: wait for a whole poll step
+           {false, 10, 12, kNoCap, 15, {3}},         // by the clock: wait for a whole poll step
            {false, 10, 12, kNoCap, 15, {3}, 250},
            {false, 10, 20, kNoCap, 20, {}},
-           {true, 10, 15, 12, 12, {}},        // never past the cap (a script's next command)
+           {true, 10, 15, 12, 12, {}},  // never past the cap (a script's next command)
        }) {
     PacedRun run;
     run.audio = c.audio;

@@ -65,10 +65,10 @@ class Pacer {
   uint64_t WallTarget(uint64_t virtual_ns, uint64_t wall_ns);
 
   uint64_t latency_, quiet_levels_;
-  uint64_t ceiling_;           // levels the ring may hold now
-  uint64_t drained_ = 0;       // levels read towards the next step down of the ceiling
+  uint64_t ceiling_;      // levels the ring may hold now
+  uint64_t drained_ = 0;  // levels read towards the next step down of the ceiling
   uint64_t last_activity_ = 0;
-  bool active_seen_ = false;   // Activity came before the first Target
+  bool active_seen_ = false;  // Activity came before the first Target
   bool quiet_ = false, leaving_quiet_ = false;
   bool started_ = false, stalled_ = false;
   uint64_t base_virtual_ = 0, base_wall_ = 0;

@@ -58,7 +58,8 @@ void SdlAudio::Callback(void* userdata, Uint8* stream, int bytes) {
   std::span<float> out(reinterpret_cast<float*>(stream), size_t(bytes) / sizeof(float));
   self->resampler_->Render(out, self->ring_);
   uint64_t queued = self->ring_.written() - self->ring_.read();
-  if (queued <= self->low_water() && !self->wake_pending_.exchange(true, std::memory_order_acq_rel)) {
+  if (queued <= self->low_water() &&
+      !self->wake_pending_.exchange(true, std::memory_order_acq_rel)) {
     if (self->wake_fd_ >= 0) {
       uint64_t one = 1;
       if (::write(self->wake_fd_, &one, sizeof one) == sizeof one) return;

@@ -160,7 +160,7 @@ void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
   Pump(machine, !watched && WallNs() - last_pump_ >= 1'000'000 ? 0 : -1);
   if (paused_) {
     while (paused_) Pump(machine, 250);  // virtual time stands; the picture stays
-    pacer_ = NewPacer();  // and goes on from here
+    pacer_ = NewPacer();                 // and goes on from here
   }
   if (notice_until_ && WallNs() >= notice_until_) {
     notice_until_ = 0;
@@ -177,8 +177,7 @@ void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
       player_->OnWait(machine, deadline_ns);
   }
   MaybePresent(machine);
-  PacedWait wait{[&] { return Target(machine); },
-                 [&] { return audio_ && pacer_.audio_paced(); },
+  PacedWait wait{[&] { return Target(machine); }, [&] { return audio_ && pacer_.audio_paced(); },
                  [&](int ms) {
                    // Paced by the device: no longer than until the ring's low water.
                    if (audio_ && pacer_.audio_paced()) {
@@ -191,10 +190,12 @@ void SdlHost::Idle(platform::Machine& machine, platform::WaitKind kind, uint64_t
                  },
                  [&] { FeedAudio(machine); }};
   // Quiet, the host sleeps until the ring is down to the short latency or input comes.
-  wait.max_sleep_ms = pacer_.quiet() && audio_ ? PacedWait::kQuietMaxSleepMs : PacedWait::kMaxSleepMs;
+  wait.max_sleep_ms =
+      pacer_.quiet() && audio_ ? PacedWait::kQuietMaxSleepMs : PacedWait::kMaxSleepMs;
   // A script's next command comes at its own moment, however far the sound lets time run.
-  uint64_t cap_ns = player_ && !player_->done() ? player_->script().commands()[player_->next()].at_ns
-                                                : std::numeric_limits<uint64_t>::max();
+  uint64_t cap_ns = player_ && !player_->done()
+                        ? player_->script().commands()[player_->next()].at_ns
+                        : std::numeric_limits<uint64_t>::max();
   PassWaitTime(io, kind, deadline_ns, wait, cap_ns);
   FeedAudio(machine);
 }
@@ -211,8 +212,9 @@ void SdlHost::FeedAudio(platform::Machine& machine) {
     lead_min_ms_ = std::min(lead_min_ms_, lead);
     lead_max_ms_ = std::max(lead_max_ms_, lead);
     if (uint64_t underruns = audio_->underruns(); underruns != underruns_seen_) {
-      std::fprintf(stderr, "sdl: %.3f s: %llu device samples missing (%s)\n", double(WallNs()) / 1e9,
-                   (unsigned long long)(underruns - underruns_seen_), pacer_.quiet() ? "quiet" : "active");
+      std::fprintf(stderr, "sdl: %.3f s: %llu device samples missing (%s)\n",
+                   double(WallNs()) / 1e9, (unsigned long long)(underruns - underruns_seen_),
+                   pacer_.quiet() ? "quiet" : "active");
       underruns_seen_ = underruns;
     }
   }
@@ -282,8 +284,7 @@ void SdlHost::Handle(platform::Machine& machine, const SDL_Event& event) {
     case SDL_MOUSEWHEEL:
       pacer_.Activity(WallNs());  // the answer to input is seen and heard soon
       break;
-    default:
-      break;
+    default: break;
   }
   switch (event.type) {
     case SDL_QUIT:

@@ -70,6 +70,8 @@ class SdlHost : public platform::Host {
   // The title bar's text now (with a notice while one shows).
   std::string title() const;
   bool paused() const { return paused_; }
+  // Nothing has happened for a second: the emulation runs up to kQuietLatencyMs ahead.
+  bool quiet() const { return pacer_.quiet(); }
   int volume() const { return muted_ ? 0 : volume_; }
 
  private:
@@ -160,7 +162,7 @@ class SdlHost : public platform::Host {
   bool stats_ = false;
   uint64_t frames_presented_ = 0;
   double lead_min_ms_ = 1e9, lead_max_ms_ = -1e9;  // virtual time minus audio played
-  std::array<uint64_t, 3> waits_{};                 // by WaitKind
+  std::array<uint64_t, 3> waits_{};                // by WaitKind
   uint64_t sleeps_ = 0, quiet_sleeps_ = 0;
   uint64_t underruns_seen_ = 0;
 };

@@ -6,9 +6,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "hosts/captures/png.h"
 #include "hosts/options/options.h"
@@ -235,6 +236,51 @@ TEST_F(SdlHostTest, FramesGoOutOnlyWhenTheScreenChangedAndAtMostOnceARetrace) {
   uint64_t shown = host_->frames_presented() - start;
   EXPECT_GE(shown, 2u);
   EXPECT_LE(shown, retraces);
+}
+
+TEST_F(SdlHostTest, InputAScreenChangeOrABeamWaitEndTheLongRunAheadAtOnce) {
+  machine_.set_host(nullptr);
+  host_.reset();
+  options_.no_audio = false;  // SDL's dummy sound card sets the pace
+  host_ = std::make_unique<SdlHost>(machine_, HostSetup{options_, info_, "test", nullptr});
+  machine_.set_host(host_.get());
+  platform::Registers mode;  // graphics mode: in text mode the blinking cursor is a change
+  mode.ax = 0x4F02;
+  mode.bx = 0x0103;
+  machine_.Int(0x10, mode);
+  auto until_quiet = [&] {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!host_->quiet() && std::chrono::steady_clock::now() < give_up) Poll();
+    return host_->quiet();
+  };
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 400;
+  motion.motion.y = 300;
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"input",
+            [&] {
+              SDL_PushEvent(&motion);
+              Poll();
+            }},
+           {"a change on the screen",
+            [&] {
+              machine_.memory().Write8(0xA0000, uint8_t(machine_.memory().Read8(0xA0000) + 1));
+              Poll();
+            }},
+           {"a wait for the beam",
+            [&] {
+              machine_.WaitPoint(platform::WaitKind::Retrace, machine_.now_ns() + 1'000'000);
+            }},
+       }) {
+    ASSERT_TRUE(until_quiet()) << "before " << c.what;
+    c.act();
+    EXPECT_FALSE(host_->quiet()) << c.what;
+  }
 }
 
 TEST_F(SdlHostTest, TheSoundCardsBufferFitsTheLatencyAndTheRingHoldsTwoPulls) {
