@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #include "hosts/captures/frame.h"
 #include "hosts/captures/png.h"
@@ -169,20 +171,28 @@ TEST(ReadPngIndexed, GivesTheStoredIndicesAndPalette) {
 }
 
 // The workers write what WriteIndexedPng writes: the same files, also when more are given
-// than they hold waiting, from buffers used again, and when one file is given twice (the
-// second screen wins, whole).
-TEST(PngWriter, WritesTheSameFilesAsWriteIndexedPngInOrder) {
+// than they hold waiting, from buffers used again, when strips are those of the screen before
+// (shared, with each file's own palette), and when one file is given twice (the second screen
+// wins, whole).
+TEST(PngWriter, WritesTheSameFilesAsWriteIndexedPng) {
   struct Case {
     const char* name;
     int width, height;
-    int seed;  // 0: one colour
+    int seed;      // 0: one colour
+    int mark = -1;  // a row of another colour
   };
-  const Case cases[] = {{"flat", 800, 600, 0}, {"noise", 800, 600, 7}, {"narrow", 1, 300, 3},
-                        {"wide", 640, 1, 5},   {"small", 3, 2, 11},    {"noise2", 800, 600, 13},
-                        {"flat2", 320, 200, 0}, {"twice", 800, 600, 17}, {"twice", 20, 10, 19},
-                        {"strip", 7, 128, 23},  {"strip1", 5, 129, 29}, {"strips", 9, 256, 31}};
-  std::array<uint8_t, 768> palette{};
-  for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i * 5 + 1);
+  const Case cases[] = {
+      {"flat", 800, 600, 0},          {"flat-same", 800, 600, 0},   {"flat-300", 800, 600, 0, 300},
+      {"flat-599", 800, 600, 0, 599}, {"noise", 800, 600, 7},       {"noise-0", 800, 600, 7, 0},
+      {"narrow", 1, 300, 3},          {"narrow-same", 1, 300, 3},   {"wide", 640, 1, 5},
+      {"small", 3, 2, 11},            {"noise2", 800, 600, 13},     {"flat2", 320, 200, 0},
+      {"twice", 800, 600, 17},        {"twice", 20, 10, 19},        {"strip", 7, 128, 23},
+      {"strip1", 5, 129, 29},         {"strips", 9, 256, 31},       {"strips-same", 9, 256, 31}};
+  auto palette = [&](const Case& c) {
+    std::array<uint8_t, 768> p{};
+    for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 5 + 1 + size_t(&c - cases));
+    return p;
+  };
   auto pixels = [](const Case& c) {
     std::vector<uint8_t> v(size_t(c.width) * size_t(c.height), 9);
     uint32_t x = uint32_t(c.seed);
@@ -191,6 +201,7 @@ TEST(PngWriter, WritesTheSameFilesAsWriteIndexedPngInOrder) {
         x = x * 1103515245u + 12345u;
         v[i] = uint8_t(i % 97 < 40 ? x >> 24 : 17);  // noise and runs
       }
+    if (c.mark >= 0) std::fill_n(v.begin() + c.mark * c.width, c.width, uint8_t(0xEE));
     return v;
   };
   const std::string dir = testing::TempDir();
@@ -200,22 +211,23 @@ TEST(PngWriter, WritesTheSameFilesAsWriteIndexedPngInOrder) {
       std::vector<uint8_t> buffer = writer.SpareBuffer();
       buffer = pixels(c);
       writer.WriteIndexed(dir + "async-" + c.name + ".png", c.width, c.height, std::move(buffer),
-                          palette);
+                          palette(c));
     }
     writer.Finish();
   }
   for (const Case& c : cases) {
-    if (&c == &cases[7]) continue;  // written over by the last
+    auto same_name = [&](const Case& later) { return std::string_view(later.name) == c.name; };
+    if (std::any_of(&c + 1, std::end(cases), same_name)) continue;  // written over later
     SCOPED_TRACE(c.name);
     const std::string plain = dir + "plain-" + c.name + ".png";
-    WriteIndexedPng(plain, c.width, c.height, pixels(c), palette);
+    WriteIndexedPng(plain, c.width, c.height, pixels(c), palette(c));
     const std::string async = dir + "async-" + c.name + ".png";
     EXPECT_EQ(Slurp(async), Slurp(plain));
     IndexedImage image = ReadPngIndexed(async);
     EXPECT_EQ(image.width, c.width);
     EXPECT_EQ(image.height, c.height);
     EXPECT_EQ(image.indices, pixels(c));
-    EXPECT_EQ(image.palette, palette);
+    EXPECT_EQ(image.palette, palette(c));
   }
 }
 

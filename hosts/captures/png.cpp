@@ -106,11 +106,11 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, 
 
 // The whole file from its strips; empty when a strip could not be deflated.
 std::vector<uint8_t> Assemble(const Layout& layout, const uint8_t* palette,
-                              const std::vector<Strip>& strips) {
+                              const std::vector<const Strip*>& strips) {
   std::vector<uint8_t> out;
-  if (std::any_of(strips.begin(), strips.end(), [](const Strip& s) { return !s.ok; })) return out;
+  if (std::any_of(strips.begin(), strips.end(), [](const Strip* s) { return !s->ok; })) return out;
   size_t size = 8 + 25 + 13 + (palette ? 780 : 0) + 12;
-  for (const Strip& strip : strips) size += strip.data.size() + 18;
+  for (const Strip* strip : strips) size += strip->data.size() + 18;
   out.reserve(size);
   static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
@@ -125,10 +125,10 @@ std::vector<uint8_t> Assemble(const Layout& layout, const uint8_t* palette,
   // One IDAT a strip: the zlib header before the first, the checksum of all after the last.
   uLong adler = adler32(0, nullptr, 0);
   for (size_t i = 0; i < strips.size(); ++i) {
-    adler = adler32_combine(adler, strips[i].adler, z_off_t(strips[i].bytes));
+    adler = adler32_combine(adler, strips[i]->adler, z_off_t(strips[i]->bytes));
     std::vector<uint8_t> data;
     if (i == 0) data = {0x78, 0x01};  // deflate, 32 KiB window, fastest
-    data.insert(data.end(), strips[i].data.begin(), strips[i].data.end());
+    data.insert(data.end(), strips[i]->data.begin(), strips[i]->data.end());
     uint8_t check[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
     bool last = i + 1 == strips.size();
     PutChunk(out, "IDAT", data.data(), data.size(), last ? check : nullptr, last ? 4 : 0);
@@ -139,8 +139,10 @@ std::vector<uint8_t> Assemble(const Layout& layout, const uint8_t* palette,
 
 std::vector<uint8_t> Encode(const Layout& layout, const uint8_t* pixels, const uint8_t* palette) {
   std::vector<Strip> strips;
+  std::vector<const Strip*> order;
   for (int i = 0; i < layout.strips(); ++i) strips.push_back(DeflateStrip(layout, pixels, i));
-  return Assemble(layout, palette, strips);
+  for (const Strip& strip : strips) order.push_back(&strip);
+  return Assemble(layout, palette, order);
 }
 
 std::FILE* Create(const std::string& path) {
@@ -198,9 +200,17 @@ void WriteRgbPng(const std::string& path, int width, int height, std::span<const
   Write(path, {width, height, kRgb, 3, size_t(width) * 3}, rgb.data(), nullptr);
 }
 
-// The workers: each takes the next strip of a screen; the one that deflates the last strip
-// left writes the file. The failure of the earliest file is kept until it is reported.
+// The workers: each takes the next strip of a screen; the one that deflates the last strip a
+// screen waits for writes its file. A strip whose rows are those of the screen given before
+// is not deflated again: the two share its data (a deflated strip depends on its rows and on
+// being the last one alone). The failure of the earliest file is kept until it is reported.
 struct PngWriter::State {
+  struct Image;
+  struct Slot {  // a strip's deflated data, shared by the screens with the same rows there
+    Strip strip;
+    bool ready = false;
+    std::vector<std::shared_ptr<Image>> waiting;  // screens to be told when it is ready
+  };
   struct Image {
     size_t index;
     FileId id;
@@ -209,13 +219,17 @@ struct PngWriter::State {
     Layout layout;
     std::vector<uint8_t> indices;
     std::array<uint8_t, 768> palette;
-    std::vector<Strip> strips;
-    int strips_left;
+    std::vector<std::shared_ptr<Slot>> slots;
+    int strips_left = 0;  // slots not yet ready
+    bool written = false;
   };
+  static constexpr int kWriteOnly = -1;  // a task for a screen whose strips are all ready
+
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::pair<std::shared_ptr<Image>, int>> tasks;  // a screen and a strip of it
   std::vector<std::shared_ptr<Image>> images;                // screens not yet written
+  std::shared_ptr<Image> last;  // the screen given last (its rows are kept to compare)
   std::vector<std::vector<uint8_t>> spares;  // buffers of files written, for the next screens
   size_t given = 0;  // files given so far
   size_t busy = 0;   // workers at work
@@ -233,28 +247,53 @@ struct PngWriter::State {
     }
   }
 
-  // Deflates the next strip (and writes its file when it was the last one left); `lock` is
-  // held before and after.
+  // Deflates the next strip and writes the files that waited for it last; `lock` is held
+  // before and after.
   void RunOne(std::unique_lock<std::mutex>& lock) {
     auto [image, strip] = std::move(tasks.front());
     tasks.pop_front();
     ++busy;
-    lock.unlock();
-    Strip done = DeflateStrip(image->layout, image->indices.data(), strip);
-    lock.lock();
-    image->strips[size_t(strip)] = std::move(done);
-    if (--image->strips_left == 0) {
+    std::vector<std::shared_ptr<Image>> complete;
+    if (strip == kWriteOnly) {
+      complete.push_back(image);
+    } else {
       lock.unlock();
-      std::string failure = WriteAndClose(
-          image->file, image->path, Assemble(image->layout, image->palette.data(), image->strips));
+      Strip done = DeflateStrip(image->layout, image->indices.data(), strip);
       lock.lock();
-      if (!failure.empty() && !reported && (!failed || image->index < failed->index))
-        failed = Failed(image->index, failure);
-      spares.push_back(std::move(image->indices));
-      images.erase(std::find(images.begin(), images.end(), image));
+      Slot& slot = *image->slots[size_t(strip)];
+      slot.strip = std::move(done);
+      slot.ready = true;
+      for (auto& waiting : slot.waiting)
+        if (--waiting->strips_left == 0) complete.push_back(waiting);
+      slot.waiting.clear();
+    }
+    for (const auto& done : complete) {
+      lock.unlock();
+      std::vector<const Strip*> strips;
+      for (const auto& slot : done->slots) strips.push_back(&slot->strip);  // ready: unchanging
+      std::string failure = WriteAndClose(
+          done->file, done->path, Assemble(done->layout, done->palette.data(), strips));
+      lock.lock();
+      if (!failure.empty() && !reported && (!failed || done->index < failed->index))
+        failed = Failed(done->index, failure);
+      done->written = true;
+      if (done != last) spares.push_back(std::move(done->indices));
+      images.erase(std::find(images.begin(), images.end(), done));
     }
     --busy;
     changed.notify_all();
+  }
+
+  // Whether strip `strip` of `a` and `b` has the same rows.
+  static bool SameRows(const Image& a, const Image& b, int strip) {
+    const Layout& l = a.layout;
+    if (l.width != b.layout.width || l.height != b.layout.height ||
+        l.bytes_per_pixel != b.layout.bytes_per_pixel || l.stride != b.layout.stride)
+      return false;
+    size_t first = size_t(strip) * kStripRows * l.stride;
+    size_t rows = size_t(std::min(kStripRows, l.height - strip * kStripRows));
+    size_t bytes = (rows - 1) * l.stride + l.row_bytes();
+    return std::memcmp(a.indices.data() + first, b.indices.data() + first, bytes) == 0;
   }
 
   bool InFlight(const FileId& id) const {
@@ -305,11 +344,26 @@ void PngWriter::WriteIndexed(const std::string& path, int width, int height,
     throw std::runtime_error("cannot write " + path + " (" + std::strerror(error) + ")");
   }
   Layout layout{width, height, kIndexed, 1, size_t(width)};
-  auto image = std::make_shared<State::Image>(State::Image{
-      state.given++, id, file, path, layout, std::move(indices), palette,
-      std::vector<Strip>(size_t(layout.strips())), layout.strips()});
+  auto image = std::make_shared<State::Image>(
+      State::Image{state.given++, id, file, path, layout, std::move(indices), palette, {}});
+  for (int strip = 0; strip < layout.strips(); ++strip) {
+    std::shared_ptr<State::Slot> slot;
+    if (state.last && State::SameRows(*state.last, *image, strip)) {
+      slot = state.last->slots[size_t(strip)];
+    } else {
+      slot = std::make_shared<State::Slot>();
+      state.tasks.emplace_back(image, strip);
+    }
+    if (!slot->ready) {
+      slot->waiting.push_back(image);
+      ++image->strips_left;
+    }
+    image->slots.push_back(std::move(slot));
+  }
+  if (image->strips_left == 0) state.tasks.emplace_back(image, State::kWriteOnly);
   state.images.push_back(image);
-  for (int strip = 0; strip < layout.strips(); ++strip) state.tasks.emplace_back(image, strip);
+  if (state.last && state.last->written) state.spares.push_back(std::move(state.last->indices));
+  state.last = image;
   // Workers as the strips waiting ask for, up to the cores there are to spare.
   unsigned cores = std::thread::hardware_concurrency();
   size_t most = cores > 2 ? std::min<size_t>(kMaxWorkers, cores - 1) : 1;
