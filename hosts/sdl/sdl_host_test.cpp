@@ -166,17 +166,23 @@ TEST_F(SdlHostTest, TheHostsKeysMuteSetTheVolumePauseAndNeverReachTheProgram) {
   uint64_t at = platform::HostIo(machine_).now_ns();
   press(SDLK_PAUSE, 0);
   std::string title_while_paused;
+  std::chrono::steady_clock::time_point resumed;
   std::thread resume([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    resumed = std::chrono::steady_clock::now();
     press(SDLK_PAUSE, 0);
   });
   auto start = std::chrono::steady_clock::now();
   Poll();
-  auto waited = std::chrono::steady_clock::now() - start;
+  auto end = std::chrono::steady_clock::now();
   resume.join();
-  EXPECT_GE(waited, std::chrono::milliseconds(250));
+  EXPECT_GE(end - start, std::chrono::milliseconds(250));
   EXPECT_FALSE(host_->paused());
-  EXPECT_LT(platform::HostIo(machine_).now_ns() - at, 30'000'000u);
+  // Virtual time moved at most by the wall time since Pause came again (on a loaded machine
+  // that may be long), never by the 300 ms of the pause.
+  const auto since_resume =
+      uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(end - resumed).count());
+  EXPECT_LE(platform::HostIo(machine_).now_ns() - at, since_resume + 1'000'000u);
   EXPECT_TRUE(scans_.empty());
 }
 
