@@ -77,6 +77,24 @@ TEST(InterruptVectors, InstalledHandlersHaveFarAddressesAndUnknownOnesActAsIret)
   EXPECT_EQ(calls, 1);
 }
 
+// Vectors as the table in memory holds them, however they were written.
+TEST(InterruptVectors, GetReadsTheTableAsMemoryHoldsIt) {
+  Memory m;
+  InterruptVectors v(m);
+  for (uint32_t i = 0; i < 256; ++i) {
+    if (i % 2)
+      m.WriteFarPtr(i * 4, FarPtr{uint16_t(i * 0x0101 + 3), uint16_t(0xFFFF - i * 7)});
+    else
+      v.Set(uint8_t(i), FarPtr{uint16_t(i * 0x0302), uint16_t(i * 0x0101 ^ 0x8000)});
+  }
+  m.Write8(0x3FF, 0xAB);  // a byte on its own: vector FFh's segment high byte
+  for (uint32_t i = 0; i < 256; ++i) {
+    const FarPtr got = v.Get(uint8_t(i)), held = m.ReadFarPtr(i * 4);
+    EXPECT_EQ(got.offset, held.offset) << i;
+    EXPECT_EQ(got.segment, held.segment) << i;
+  }
+}
+
 TEST(InterruptVectors, HandlerAddressesNeverWrapIntoTheVectorTable) {
   Memory m;
   m.WriteFarPtr(0x00, FarPtr{0x1111, 0x2222});  // vector 0, the first bytes past the wrap

@@ -56,11 +56,15 @@ class InterruptVectors {
   static constexpr uint16_t kHandlerSegment = 0xF800;
   static constexpr uint32_t kHandlerOffsets = 0x8000;  // offsets below this one
 
-  explicit InterruptVectors(Memory& memory) : memory_(memory) {}
+  explicit InterruptVectors(Memory& memory) : memory_(memory), table_(memory.Ram(0, 1024).data()) {}
 
   [[nodiscard]] HandlerRegistration Install(InterruptHandler handler, BlockHandler block = {});
 
-  FarPtr Get(uint8_t vector) const { return memory_.ReadFarPtr(uint32_t(vector) * 4); }
+  // Read straight from the table's RAM (every interrupt reads its vector).
+  FarPtr Get(uint8_t vector) const {
+    const uint8_t* v = table_ + size_t(vector) * 4;
+    return FarPtr{uint16_t(v[0] | v[1] << 8), uint16_t(v[2] | v[3] << 8)};
+  }
   void Set(uint8_t vector, FarPtr target) { memory_.WriteFarPtr(uint32_t(vector) * 4, target); }
 
   // Calls the callable at a far address (an event routine, a vector's target).
@@ -85,6 +89,7 @@ class InterruptVectors {
   void Remove(FarPtr address);
 
   Memory& memory_;
+  const uint8_t* table_;  // 0000:0000, 256 far pointers
   std::vector<std::unique_ptr<Entry>> entries_;
   uint16_t next_offset_ = 0;
 };
