@@ -5,7 +5,7 @@
 
 namespace platform {
 
-PortBus::PortBus() : handlers_(0x10000, nullptr) {}
+PortBus::PortBus() = default;
 
 
 PortRegistration::PortRegistration(PortBus* bus, uint16_t first, uint16_t last, PortDevice* device)

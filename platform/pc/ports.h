@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pc/zeroed_table.h"
+
 namespace platform {
 
 class PortDevice {
@@ -63,7 +65,7 @@ class PortBus {
 
  private:
   friend class PortRegistration;
-  std::vector<PortDevice*> handlers_;  // 65536 slots
+  ZeroedTable<PortDevice*> handlers_{0x10000};  // a slot per port
   bool recording_ = false;
   std::vector<Write> recorded_;
 };

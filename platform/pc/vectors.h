@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/pc/memory.h"
+#include "platform/pc/zeroed_table.h"
 #include "platform/pc/registers.h"
 
 namespace platform {
@@ -57,6 +58,9 @@ class InterruptVectors {
   static constexpr uint32_t kHandlerOffsets = 0x8000;  // offsets below this one
 
   explicit InterruptVectors(Memory& memory) : memory_(memory), table_(memory.Ram(0, 1024).data()) {}
+  ~InterruptVectors();
+  InterruptVectors(const InterruptVectors&) = delete;
+  InterruptVectors& operator=(const InterruptVectors&) = delete;
 
   [[nodiscard]] HandlerRegistration Install(InterruptHandler handler, BlockHandler block = {});
 
@@ -88,9 +92,12 @@ class InterruptVectors {
   Entry* Find(FarPtr target) const;
   void Remove(FarPtr address);
 
+  void Release(uint32_t slot);
+
   Memory& memory_;
   const uint8_t* table_;  // 0000:0000, 256 far pointers
-  std::vector<std::unique_ptr<Entry>> entries_;
+  ZeroedTable<Entry*> entries_{kHandlerOffsets};  // owned; slots below used_end_ may be set
+  uint32_t used_end_ = 0;
   uint16_t next_offset_ = 0;
 };
 
