@@ -147,11 +147,6 @@ void Vga::SetWindowPosition(int window, uint16_t position) {
   window_position_[window & 1] = position;
 }
 
-uint32_t Vga::VramAddress(int window, uint16_t offset) const {
-  uint32_t linear = uint32_t(window_position_[window & 1]) * granularity_bytes_ + offset;
-  return linear & (kVramSize - 1);  // (unsigned wrap at 4 GiB keeps the low 20 bits right)
-}
-
 uint8_t Vga::WindowRead(uint16_t offset) { return vram_[VramAddress(kReadWindow, offset)]; }
 
 void Vga::WindowWrite(uint16_t offset, uint8_t value) {
@@ -161,13 +156,6 @@ void Vga::WindowWrite(uint16_t offset, uint8_t value) {
     cell = value;
     MarkByteChanged(address);
   }
-}
-
-void Vga::MarkChanged(uint32_t address, uint32_t count) {
-  if (count == 0) return;
-  ++generation_;
-  const uint32_t last = (address + count - 1) / kChunkBytes;
-  for (uint32_t chunk = address / kChunkBytes; chunk <= last; ++chunk) changed_at_[chunk] = generation_;
 }
 
 bool Vga::ChangedSince(uint64_t generation, uint32_t address, uint32_t count) const {

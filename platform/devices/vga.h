@@ -72,7 +72,10 @@ class Vga : public PortDevice, public MemoryWindow {
   uint16_t window_position(int window) const { return window_position_[window & 1]; }
   uint32_t granularity_bytes() const { return granularity_bytes_; }
   // The VRAM byte that `offset` in the A000h window reaches through `window`.
-  uint32_t VramAddress(int window, uint16_t offset) const;
+  uint32_t VramAddress(int window, uint16_t offset) const {
+    const uint32_t linear = uint32_t(window_position_[window & 1]) * granularity_bytes_ + offset;
+    return linear & (kVramSize - 1);  // (unsigned wrap at 4 GiB keeps the low 20 bits right)
+  }
 
   // Bumps on every change of VRAM, the DAC or the mode: hosts present only when it moved.
   uint64_t generation() const { return generation_; }
@@ -82,6 +85,38 @@ class Vga : public PortDevice, public MemoryWindow {
   // `generation`, so that hosts convert only the rows that changed.
   static constexpr uint32_t kChunkBytes = 256;
   bool ChangedSince(uint64_t generation, uint32_t address, uint32_t count) const;
+
+  // Drawing straight into VRAM: the bytes that window offsets [offset, offset + count)
+  // reach, when reads and writes reach the same bytes there (both windows at one position)
+  // and the range does not wrap at the end of VRAM; empty otherwise (the run operations do
+  // the work then). Whoever writes into the view reports the VRAM bytes it changed with
+  // MarkChanged, as the run operations do.
+  std::span<uint8_t> WindowView(uint16_t offset, uint32_t count) {
+    if (window_position_[0] != window_position_[1]) return {};
+    const uint32_t at = VramAddress(kWriteWindow, offset);
+    if (count > kVramSize - at) return {};
+    return {vram_.data() + at, count};
+  }
+  // VRAM address of a byte of a view.
+  uint32_t VramAddressOf(const uint8_t* byte) const { return uint32_t(byte - vram_.data()); }
+  // A change of [address, address + count) (a range that does not wrap): one generation
+  // for all its chunks.
+  void MarkChanged(uint32_t address, uint32_t count) {
+    if (count == 0) return;
+    ++generation_;
+    const uint32_t last = (address + count - 1) / kChunkBytes;
+    for (uint32_t chunk = address / kChunkBytes; chunk <= last; ++chunk)
+      changed_at_[chunk] = generation_;
+  }
+  // Short changes (a row of a glyph, a pixel) marked straight: BeginChange gives the
+  // generation of a change, MarkShortChange marks the chunks holding `first` and `last`
+  // (last >= first, at most one chunk apart) with it. A change of several rows may share one
+  // generation, as one run's chunks do.
+  uint64_t BeginChange() { return ++generation_; }
+  void MarkShortChange(uint32_t first, uint32_t last, uint64_t generation) {
+    changed_at_[first / kChunkBytes] = generation;
+    changed_at_[last / kChunkBytes] = generation;
+  }
 
   // The beam (see the header comment).
   uint64_t scanline_ns() const { return scanline_ns_; }
@@ -106,7 +141,6 @@ class Vga : public PortDevice, public MemoryWindow {
   // split where it wraps at the end of VRAM.
   template <class F>
   void ForEachPiece(int window, uint16_t offset, uint32_t count, F f);
-  void MarkChanged(uint32_t address, uint32_t count);  // a range that does not wrap
   void MarkByteChanged(uint32_t address) { changed_at_[address / kChunkBytes] = ++generation_; }
   void LoadDefaultPalette(bool text);
 

@@ -74,6 +74,8 @@ class Memory {
   std::span<const uint8_t> Ram(uint32_t linear, uint32_t size) const;
 
   void MapWindow(MemoryWindow* window) { window_ = window; }
+  // The device answering for the graphics window (none: null).
+  MemoryWindow* window() const { return window_; }
 
   // Runs inside the graphics window: `linear` in A0000-AFFFF and the run within it (throws
   // std::out_of_range otherwise). Without a window device reads see plain RAM and writes

@@ -158,10 +158,8 @@ void DrawPageLine(Display& display, uint8_t line, TextStyle style, const Article
   if (page.empty()) return;
   const uint16_t y = CellY(dos, line, article.textFont);
   const uint32_t start = kPageTextOffset + kPageColumns * (line - 1u);
-  for (uint8_t i = 1; i <= kPageColumns; ++i) {
-    const uint16_t x = CellX(dos, i, article.textFont);
-    PaintGlyph(display, style, x, y, page[start + i - 1], TextColour, article.textFont);
-  }
+  PaintGlyphs(display, style, 1, y, page.subspan(start, kPageColumns), TextColour,
+              article.textFont);
 }
 
 void ShowPagePicture(Display& display, PcxLoader& pcx, ArticleDocument& article) {

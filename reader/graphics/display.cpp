@@ -2,8 +2,11 @@
 #include "reader/graphics/display.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 
+#include "platform/devices/vga.h"
 #include "platform/machine.h"
 
 namespace reader {
@@ -102,21 +105,85 @@ void Display::FillRect(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8
   for (uint32_t y = y1; y < y2; ++y) FillRow(x1, uint16_t(y), uint32_t(x2 - x1), colour);
 }
 
+std::span<uint8_t> Display::View(uint32_t window_address, uint32_t count) {
+  platform::Vga& vga = machine_.vga();
+  if (machine_.memory().window() != &vga) return {};
+  return vga.WindowView(uint16_t(window_address - kWindow), count);
+}
+
+namespace {
+
+// 0xFF in byte i where bit i of the index is set.
+constexpr std::array<uint64_t, 256> kBitBytes = [] {
+  std::array<uint64_t, 256> t{};
+  for (uint32_t bits = 0; bits < 256; ++bits)
+    for (uint32_t i = 0; i < 8; ++i)
+      if (bits >> i & 1) t[bits] |= uint64_t(0xFF) << (8 * i);
+  return t;
+}();
+
+// Eight bytes added pairwise modulo 256, without carries from one byte into the next.
+inline uint64_t AddBytes(uint64_t a, uint64_t b) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  return ((a & ~kHigh) + (b & ~kHigh)) ^ ((a ^ b) & kHigh);
+}
+
+// Bytes needed from p for the groups of eight AddMaskedBytes touches (mask != 0).
+inline uint32_t MaskedBytesSpan(uint64_t mask) {
+  return (uint32_t(63 - std::countl_zero(mask)) / 8 + 1) * 8;
+}
+
+// Byte i of p increased by `amount` where bit i of `mask` is set, eight bytes at a time:
+// the groups up to the last set bit are read and written whole, their other bytes unchanged.
+inline void AddMaskedBytes(uint8_t* p, uint64_t mask, uint8_t amount) {
+  const uint64_t amounts = amount * 0x0101010101010101ull;
+  for (; mask; mask >>= 8, p += 8) {
+    const uint32_t bits = uint32_t(mask & 0xFF);
+    if (bits == 0) continue;
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    v = AddBytes(v, kBitBytes[bits] & amounts);
+    std::memcpy(p, &v, 8);
+  }
+}
+
+}  // namespace
+
 void Display::PutRow(uint16_t x, uint16_t y, std::span<const uint8_t> pixels) {
   ForEachRun(*this, x, y, uint32_t(pixels.size()), [&](uint32_t i, uint32_t n, uint32_t offset) {
-    machine_.memory().WriteWindowRun(Window(*this, offset), pixels.subspan(i, n));
+    const uint32_t at = Window(*this, offset);
+    const std::span<const uint8_t> from = pixels.subspan(i, n);
+    if (const std::span<uint8_t> to = View(at, n); !to.empty()) {
+      if (std::memcmp(to.data(), from.data(), n) == 0) return;
+      std::memcpy(to.data(), from.data(), n);
+      machine_.vga().MarkChanged(machine_.vga().VramAddressOf(to.data()), n);
+      return;
+    }
+    machine_.memory().WriteWindowRun(at, from);
   });
 }
 
 void Display::GetRow(uint16_t x, uint16_t y, std::span<uint8_t> pixels) {
   ForEachRun(*this, x, y, uint32_t(pixels.size()), [&](uint32_t i, uint32_t n, uint32_t offset) {
-    machine_.memory().ReadWindowRun(Window(*this, offset), pixels.subspan(i, n));
+    const uint32_t at = Window(*this, offset);
+    if (const std::span<uint8_t> from = View(at, n); !from.empty()) {
+      std::memcpy(pixels.data() + i, from.data(), n);
+      return;
+    }
+    machine_.memory().ReadWindowRun(at, pixels.subspan(i, n));
   });
 }
 
 void Display::FillRow(uint16_t x, uint16_t y, uint32_t count, uint8_t colour) {
   ForEachRun(*this, x, y, count, [&](uint32_t, uint32_t n, uint32_t offset) {
-    machine_.memory().FillWindowRun(Window(*this, offset), n, colour);
+    const uint32_t at = Window(*this, offset);
+    if (const std::span<uint8_t> to = View(at, n); !to.empty()) {
+      if (std::all_of(to.begin(), to.end(), [colour](uint8_t b) { return b == colour; })) return;
+      std::memset(to.data(), colour, n);
+      machine_.vga().MarkChanged(machine_.vga().VramAddressOf(to.data()), n);
+      return;
+    }
+    machine_.memory().FillWindowRun(at, n, colour);
   });
 }
 
@@ -134,18 +201,88 @@ void ForEachMaskedRun(Display& d, uint16_t x, uint16_t y, uint64_t mask, uint32_
 
 void Display::PutRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t colour) {
   ForEachMaskedRun(*this, x, y, mask, count, [&](uint32_t at, uint64_t bits, uint32_t n) {
+    if (const std::span<uint8_t> to = View(at, n); !to.empty()) {
+      platform::Vga& vga = machine_.vga();
+      const uint32_t address = vga.VramAddressOf(to.data());
+      for (; bits; bits &= bits - 1) {
+        const uint32_t i = uint32_t(std::countr_zero(bits));
+        if (to[i] == colour) continue;
+        to[i] = colour;
+        vga.MarkShortChange(address + i, address + i, vga.BeginChange());
+      }
+      return;
+    }
     machine_.memory().PutWindowMasked(at, bits, n, colour);
   });
 }
 
 void Display::AddRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t amount) {
   ForEachMaskedRun(*this, x, y, mask, count, [&](uint32_t at, uint64_t bits, uint32_t n) {
+    if (const std::span<uint8_t> to = View(at, MaskedBytesSpan(bits)); !to.empty()) {
+      if (amount == 0) return;  // nothing changes
+      AddMaskedBytes(to.data(), bits, amount);
+      const uint32_t address = machine_.vga().VramAddressOf(to.data());
+      machine_.vga().MarkShortChange(address, address + uint32_t(63 - std::countl_zero(bits)),
+                                     machine_.vga().BeginChange());
+      return;
+    }
     machine_.memory().AddWindowMasked(at, bits, n, amount);
   });
 }
 
 void Display::SubRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t amount) {
   AddRowMasked(x, y, mask, count, uint8_t(0u - amount));
+}
+
+void Display::AddRowsMasked(uint16_t x, uint16_t y, std::span<const uint64_t> masks,
+                            uint32_t count, uint8_t amount) {
+  count = std::min(count, 64u);
+  const uint64_t columns = count < 64 ? (uint64_t(1) << count) - 1 : ~uint64_t(0);
+  const uint32_t rows = uint32_t(masks.size());
+  // The bytes of a row the groups of eight reach (see AddMaskedBytes).
+  const uint32_t reach = (count + 7) / 8 * 8;
+  // Rows that wrap neither in x nor in y, taken as stretches of rows that lie in one bank
+  // (with the bytes the groups reach): the stretch's bank is mapped at its first inked
+  // pixel, as row by row, and its rows go straight into the view of the bank. A row across
+  // a bank edge goes as a row.
+  const bool plain = uint32_t(x) + count > 0x10000;
+  for (uint32_t r = 0; r < rows;) {
+    if ((masks[r] & columns) == 0) {
+      ++r;
+      continue;
+    }
+    const uint32_t first = (uint32_t(y) + r) * ScreenPitch + x;
+    const uint32_t bank = first >> 16;
+    if (plain || uint32_t(y) + r > 0xFFFF || (first + reach - 1) >> 16 != bank) {
+      AddRowMasked(x, uint16_t(y + r), masks[r], count, amount);
+      ++r;
+      continue;
+    }
+    uint32_t end = r + 1;  // the stretch: rows r .. end - 1
+    while (end < rows && uint32_t(y) + end <= 0xFFFF &&
+           ((uint32_t(y) + end) * ScreenPitch + x + reach - 1) >> 16 == bank)
+      ++end;
+    const uint32_t at = Window(*this, first);
+    const std::span<uint8_t> view = View(at, (end - 1 - r) * ScreenPitch + reach);
+    if (view.empty()) {
+      for (; r < end; ++r) AddRowMasked(x, uint16_t(y + r), masks[r], count, amount);
+      continue;
+    }
+    if (amount != 0) {  // (an amount of 0 changes nothing)
+      platform::Vga& vga = machine_.vga();
+      const uint32_t address = vga.VramAddressOf(view.data());
+      const uint64_t generation = vga.BeginChange();
+      for (uint32_t k = r; k < end; ++k) {
+        const uint64_t ink = masks[k] & columns;
+        if (ink == 0) continue;
+        const uint32_t row = (k - r) * ScreenPitch;
+        AddMaskedBytes(view.data() + row, ink, amount);
+        vga.MarkShortChange(address + row + uint32_t(std::countr_zero(ink)),
+                            address + row + uint32_t(63 - std::countl_zero(ink)), generation);
+      }
+    }
+    r = end;
+  }
 }
 
 void Display::ClearPalette(uint8_t first, uint8_t last) {

@@ -38,6 +38,10 @@ class Display {
   void PutRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t colour);
   void AddRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t amount);
   void SubRowMasked(uint16_t x, uint16_t y, uint64_t mask, uint32_t count, uint8_t amount);
+  // AddRowMasked(x, y + r, masks[r], count, amount) for each row r in order (y wraps at 16
+  // bits): a glyph's cell in one call.
+  void AddRowsMasked(uint16_t x, uint16_t y, std::span<const uint64_t> masks, uint32_t count,
+                     uint8_t amount);
   void ClearPalette(uint8_t first, uint8_t last);
   void UploadPalette();
   void WaitRetrace();
@@ -51,6 +55,10 @@ class Display {
   Palette TargetPalette{};
 
  private:
+  // The VRAM bytes behind window offsets [offset, offset + count) when the Vga answers for
+  // the window and both its windows reach them (Vga::WindowView); else empty.
+  std::span<uint8_t> View(uint32_t offset, uint32_t count);
+
   platform::Machine& machine_;
   const uint8_t& bankFactor_;
 };

@@ -83,3 +83,18 @@ void BM_SaveAndPutBlock320x200(benchmark::State& state) {
 BENCHMARK(BM_SaveAndPutBlock320x200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// One upload of the working palette: 769 port writes, as every fade step and page picture
+// makes.
+void BM_PaletteUpload(benchmark::State& state) {
+  platform::Machine machine;
+  uint8_t bankFactor = 1;
+  reader::Display display(machine, bankFactor);
+  display.SetVesaMode();
+  for (auto _ : state) display.UploadPalette();
+}
+BENCHMARK(BM_PaletteUpload)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

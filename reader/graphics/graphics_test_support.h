@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,50 @@ class Int10Spy {
   platform::FarPtr bios_;
   platform::HandlerRegistration handler_;
 };
+
+// Passes every access of the graphics window on to the VGA as the single bytes and runs
+// they are. The display does not see the VGA behind it and takes the run operations in
+// place of its direct view of VRAM: the plain path the view is checked against.
+class RunsOnlyWindow : public platform::MemoryWindow {
+ public:
+  explicit RunsOnlyWindow(platform::Vga& vga) : vga_(vga) {}
+  uint8_t WindowRead(uint16_t offset) override { return vga_.WindowRead(offset); }
+  void WindowWrite(uint16_t offset, uint8_t value) override { vga_.WindowWrite(offset, value); }
+  void WindowReadRun(uint16_t offset, std::span<uint8_t> out) override {
+    vga_.WindowReadRun(offset, out);
+  }
+  void WindowWriteRun(uint16_t offset, std::span<const uint8_t> in) override {
+    vga_.WindowWriteRun(offset, in);
+  }
+  void WindowFillRun(uint16_t offset, uint32_t count, uint8_t value) override {
+    vga_.WindowFillRun(offset, count, value);
+  }
+  void WindowPutMasked(uint16_t offset, uint64_t mask, uint32_t count, uint8_t value) override {
+    vga_.WindowPutMasked(offset, mask, count, value);
+  }
+  void WindowAddMasked(uint16_t offset, uint64_t mask, uint32_t count, uint8_t amount) override {
+    vga_.WindowAddMasked(offset, mask, count, amount);
+  }
+
+ private:
+  platform::Vga& vga_;
+};
+
+// What the hosts' change tracking tells of VRAM since `generation`: for each chunk whether
+// it changed, and whether the generation moved at all.
+struct VramChanges {
+  std::vector<bool> chunks;
+  bool moved = false;
+  friend bool operator==(const VramChanges&, const VramChanges&) = default;
+};
+inline VramChanges ChangesSince(const platform::Vga& vga, uint64_t generation) {
+  VramChanges c;
+  constexpr uint32_t kChunk = platform::Vga::kChunkBytes;
+  for (uint32_t at = 0; at < platform::Vga::kVramSize; at += kChunk)
+    c.chunks.push_back(vga.ChangedSince(generation, at, kChunk));
+  c.moved = vga.generation() != generation;
+  return c;
+}
 
 // A machine in the 800x600x256 mode with the display of the reader on it.
 struct Screen {

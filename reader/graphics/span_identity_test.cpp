@@ -30,28 +30,68 @@ uint32_t Noise(uint32_t& seed) {
   return seed >> 16;
 }
 
-// Two screens with the same noise in VRAM; `plain` and `rows` draw the same thing on one
-// each, and everything observable must agree.
-void ExpectSame(uint8_t granularity_kb, const std::function<void(Display&)>& plain,
-                const std::function<void(Display&)>& rows) {
-  SCOPED_TRACE(::testing::Message() << granularity_kb << " KB banks");
+const std::vector<uint8_t>& NoiseVram() {
   static const std::vector<uint8_t> noise = [] {
     std::vector<uint8_t> v(platform::Vga::kVramSize);
     uint32_t seed = 99;
     for (uint8_t& b : v) b = uint8_t(Noise(seed));
     return v;
   }();
-  Screen a(granularity_kb), b(granularity_kb);
-  std::memcpy(a.machine.vga().vram().data(), noise.data(), noise.size());
-  std::memcpy(b.machine.vga().vram().data(), noise.data(), noise.size());
-  Int10Spy spy_a(a.machine), spy_b(b.machine);
-  plain(a.display);
-  rows(b.display);
+  return noise;
+}
+
+// What two screens must agree on: VRAM, the cached bank, the window positions set and, with
+// `changes`, what the hosts' change tracking reports since the generations given.
+void ExpectAgree(Screen& a, Screen& b, const Int10Spy& spy_a, const Int10Spy& spy_b,
+                 bool changes, uint64_t since_a, uint64_t since_b) {
   EXPECT_EQ(a.display.CurrentBank, b.display.CurrentBank);
   EXPECT_EQ(spy_a.WindowSets(), spy_b.WindowSets());
   EXPECT_EQ(std::memcmp(a.machine.vga().vram().data(), b.machine.vga().vram().data(),
                         platform::Vga::kVramSize), 0)
       << "VRAM differs";
+  if (changes) {
+    EXPECT_TRUE(testing::ChangesSince(a.machine.vga(), since_a) ==
+                testing::ChangesSince(b.machine.vga(), since_b))
+        << "the change tracking differs";
+  }
+}
+
+// Two screens with the same noise in VRAM; `plain` and `rows` draw the same thing on one
+// each, and everything observable must agree (the change tracking too with `changes`: the
+// run operations mark a whole run where one of its bytes changes, single pixels only the
+// bytes that changed).
+void ExpectSame(uint8_t granularity_kb, const std::function<void(Display&)>& plain,
+                const std::function<void(Display&)>& rows, bool changes = false) {
+  SCOPED_TRACE(::testing::Message() << granularity_kb << " KB banks");
+  Screen a(granularity_kb), b(granularity_kb);
+  std::memcpy(a.machine.vga().vram().data(), NoiseVram().data(), NoiseVram().size());
+  std::memcpy(b.machine.vga().vram().data(), NoiseVram().data(), NoiseVram().size());
+  Int10Spy spy_a(a.machine), spy_b(b.machine);
+  const uint64_t since_a = a.machine.vga().generation(), since_b = b.machine.vga().generation();
+  plain(a.display);
+  rows(b.display);
+  ExpectAgree(a, b, spy_a, spy_b, changes, since_a, since_b);
+}
+
+// The display's direct view of VRAM against the window's run operations: `draw` on a screen
+// as it is and on one behind a RunsOnlyWindow (both with the same noise, both prepared by
+// `prepare`) must agree in everything, the change tracking included.
+void ExpectViewAsRuns(uint8_t granularity_kb, const std::function<void(Display&)>& draw,
+                      const std::function<void(Screen&)>& prepare = {}) {
+  SCOPED_TRACE(::testing::Message() << granularity_kb << " KB banks");
+  Screen view(granularity_kb), runs(granularity_kb);
+  testing::RunsOnlyWindow window(runs.machine.vga());
+  runs.machine.memory().MapWindow(&window);
+  for (Screen* s : {&view, &runs}) {
+    std::memcpy(s->machine.vga().vram().data(), NoiseVram().data(), NoiseVram().size());
+    if (prepare) prepare(*s);
+  }
+  Int10Spy spy_view(view.machine), spy_runs(runs.machine);
+  const uint64_t since_view = view.machine.vga().generation();
+  const uint64_t since_runs = runs.machine.vga().generation();
+  draw(view.display);
+  draw(runs.display);
+  ExpectAgree(view, runs, spy_view, spy_runs, true, since_view, since_runs);
 }
 
 struct RowCase {
@@ -113,6 +153,117 @@ TEST(RowOperations, AgreeWithSinglePixels) {
           if (inked(i)) d.SubPixel(uint16_t(c.x + i), c.y, 23);
       }, [&](Display& d) { d.SubRowMasked(c.x, c.y, c.mask, c.count, 23); });
     }
+  }
+}
+
+// Cells of masked rows (a glyph's): mask r for row r.
+struct CellCase {
+  const char* what;
+  uint16_t x, y;
+  uint32_t count;
+  std::vector<uint64_t> masks;
+  uint8_t amount;
+};
+
+std::vector<uint64_t> RandomMasks(size_t rows, uint32_t seed) {
+  std::vector<uint64_t> masks(rows);
+  for (uint64_t& m : masks) m = uint64_t(Noise(seed)) << 48 | uint64_t(Noise(seed)) << 32 |
+                                uint64_t(Noise(seed)) << 16 | Noise(seed);
+  return masks;
+}
+
+std::vector<CellCase> CellCases() {
+  const std::vector<uint64_t> solid(12, 0x7F);
+  std::vector<CellCase> cases = {
+      {"a cell inside one bank", 40, 40, 7, solid, 23},
+      {"a cell across the first bank edge", 730, 76, 11, RandomMasks(16, 1), 23},
+      {"the widest cell across the edge", kEdgeX - 30, kEdgeY - 20, 64, RandomMasks(48, 2), 200},
+      {"rows without ink first and between", 700, 70, 9, {0, 0, 0x1FF, 0, 0x101, 0, 0x80}, 5},
+      {"ink only in the columns the edge leaves before it", kEdgeX - 3, kEdgeY, 7,
+       std::vector<uint64_t>(1, 0x7), 9},
+      {"the row's groups of eight reaching past the edge", kEdgeX - 12, kEdgeY, 12,
+       std::vector<uint64_t>(3, 0x0FF), 9},
+      {"a cell starting on the edge", kEdgeX, kEdgeY, 40, RandomMasks(20, 3), 1},
+      {"x wrapping at 16 bits", 65530, 10, 16, RandomMasks(12, 4), 22},
+      {"y wrapping at 16 bits", 100, 65530, 10, RandomMasks(12, 5), 22},
+      {"across the end of VRAM", 700, 1308, 20, RandomMasks(6, 6), 77},
+      {"an amount of 0", 730, 76, 11, RandomMasks(16, 7), 0},
+      {"no ink", 730, 76, 11, std::vector<uint64_t>(16, 0), 23},
+      {"ink past the cell's columns", 300, 300, 5, std::vector<uint64_t>(4, ~0ull), 23},
+  };
+  return cases;
+}
+
+TEST(RowOperations, CellsAgreeWithSinglePixels) {
+  for (uint8_t g : kGranularities) {
+    for (const CellCase& c : CellCases()) {
+      SCOPED_TRACE(c.what);
+      const uint32_t n = std::min<uint32_t>(c.count, 64);
+      ExpectSame(g, [&](Display& d) {
+        for (uint32_t r = 0; r < c.masks.size(); ++r)
+          for (uint32_t i = 0; i < n; ++i)
+            if (c.masks[r] >> i & 1) d.AddPixel(uint16_t(c.x + i), uint16_t(c.y + r), c.amount);
+      }, [&](Display& d) { d.AddRowsMasked(c.x, c.y, c.masks, c.count, c.amount); }, true);
+    }
+  }
+}
+
+TEST(DirectView, RowOperationsAsRuns) {
+  for (uint8_t g : kGranularities) {
+    for (const RowCase& c : kRowCases) {
+      SCOPED_TRACE(c.what);
+      std::vector<uint8_t> pixels(c.count);
+      for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 37 + 1);
+      ExpectViewAsRuns(g, [&](Display& d) { d.PutRow(c.x, c.y, pixels); });
+      // The same pixels again: nothing changes, the generation stands.
+      ExpectViewAsRuns(g, [&](Display& d) {
+        std::vector<uint8_t> there(c.count);
+        d.GetRow(c.x, c.y, there);
+        const uint64_t before = d.machine().vga().generation();
+        d.PutRow(c.x, c.y, there);
+        EXPECT_EQ(d.machine().vga().generation(), before);
+      });
+      ExpectViewAsRuns(g, [&](Display& d) { d.FillRow(c.x, c.y, c.count, 7); });
+      ExpectViewAsRuns(g, [&](Display& d) {  // a fill of what is there already
+        d.FillRow(c.x, c.y, c.count, 7);
+        const uint64_t before = d.machine().vga().generation();
+        d.FillRow(c.x, c.y, c.count, 7);
+        EXPECT_EQ(d.machine().vga().generation(), before);
+      });
+      ExpectViewAsRuns(g, [&](Display& d) { d.PutRowMasked(c.x, c.y, c.mask, c.count, 9); });
+      ExpectViewAsRuns(g, [&](Display& d) { d.AddRowMasked(c.x, c.y, c.mask, c.count, 23); });
+      ExpectViewAsRuns(g, [&](Display& d) { d.SubRowMasked(c.x, c.y, c.mask, c.count, 23); });
+      ExpectViewAsRuns(g, [&](Display& d) { d.AddRowMasked(c.x, c.y, c.mask, c.count, 0); });
+    }
+    for (const CellCase& c : CellCases()) {
+      SCOPED_TRACE(c.what);
+      ExpectViewAsRuns(g, [&](Display& d) { d.AddRowsMasked(c.x, c.y, c.masks, c.count, c.amount); });
+    }
+  }
+}
+
+// With the read window moved away from the write window (a program may do so), the view
+// is not taken: reads come from one bank and writes go to another, as through the window.
+TEST(DirectView, WindowsApartAsRuns) {
+  for (uint8_t g : kGranularities) {
+    auto apart = [](Screen& s) {
+      s.display.CurrentBank = 0;
+      s.display.SetBank(0);
+      s.machine.vga().SetWindowPosition(platform::Vga::kReadWindow, 3);
+    };
+    std::vector<uint8_t> pixels(40, 5), got(40);
+    ExpectViewAsRuns(g, [&](Display& d) { d.PutRow(10, 10, pixels); }, apart);
+    ExpectViewAsRuns(g, [&](Display& d) { d.FillRow(10, 10, 40, 6); }, apart);
+    ExpectViewAsRuns(g, [&](Display& d) {
+      d.GetRow(10, 10, got);
+      EXPECT_EQ(got[0], NoiseVram()[3u * g * 1024 + 8010]);
+    }, apart);
+    ExpectViewAsRuns(g, [&](Display& d) { d.AddRowMasked(10, 10, 0xF0F0F, 40, 7); }, apart);
+    ExpectViewAsRuns(g, [&](Display& d) { d.AddRowMasked(10, 10, 0xF0F0F, 40, 0); }, apart);
+    ExpectViewAsRuns(g, [&](Display& d) { d.PutRowMasked(10, 10, 0xF0F0F, 40, 8); }, apart);
+    for (const CellCase& c : CellCases())
+      ExpectViewAsRuns(g, [&](Display& d) { d.AddRowsMasked(c.x, c.y, c.masks, c.count, c.amount); },
+                       apart);
   }
 }
 
@@ -205,7 +356,29 @@ std::vector<PcxCase> PcxCases() {
   for (int i = 0; i < 4000; ++i) split.data.push_back(uint8_t(i % 0xC0));
   cases.push_back(split);
   cases.push_back({"a whole screen", 800, 600, 0, 0, 255, 0, RandomData(200000, 6)});
+  // Runs of 15, 16, 17 and 63 between single pixels, in rows just wide enough for the
+  // longest run and wider, so that they end at every place of a row.
+  std::vector<uint8_t> lengths;
+  for (int i = 0; i < 400; ++i) {
+    const uint8_t run[] = {0xCF, 0xD0, 0xD1, 0xFF};
+    lengths.push_back(run[i % 4]);
+    lengths.push_back(uint8_t(i));
+    for (int j = 0; j < i % 3; ++j) lengths.push_back(uint8_t(0xC0 - j));
+  }
+  for (uint16_t width : {uint16_t(63), uint16_t(64), uint16_t(130)})
+    cases.push_back({"runs of 15 to 63 in narrow rows", width, 90, 650, 60, 255, 9, lengths});
   return cases;
+}
+
+void DrawPcxFile(Display& d, const std::vector<uint8_t>& file, uint16_t x, uint16_t y,
+                 uint8_t skip, uint8_t offset) {
+  testing::ScratchDrive drive(d.machine());
+  drive.Write("P.PCX", file);
+  common::Library library(d.machine());
+  PcxLoader loader(d, library);
+  uint16_t result = 9;
+  loader.LoadPcx(result, common::CountedString<255>("P.PCX"), x, y, 0, 255, 255, skip, offset, 1);
+  EXPECT_EQ(result, 0);
 }
 
 TEST(PcxDecoder, DrawsAsPixelByPixel) {
@@ -216,17 +389,26 @@ TEST(PcxDecoder, DrawsAsPixelByPixel) {
                          testing::RampPalette());
     for (uint8_t g : {uint8_t(64), uint8_t(4), uint8_t(1)}) {
       ExpectSame(g, [&](Display& d) { PlainPcx(d, file, c.x, c.y, c.skip, c.offset); },
-                 [&](Display& d) {
-                   testing::ScratchDrive drive(d.machine());
-                   drive.Write("P.PCX", file);
-                   common::Library library(d.machine());
-                   PcxLoader loader(d, library);
-                   uint16_t result = 9;
-                   loader.LoadPcx(result, common::CountedString<255>("P.PCX"), c.x, c.y, 0, 255,
-                                  255, c.skip, c.offset, 1);
-                   EXPECT_EQ(result, 0);
-                 });
+                 [&](Display& d) { DrawPcxFile(d, file, c.x, c.y, c.skip, c.offset); });
     }
+  }
+}
+
+TEST(DirectView, PcxAndBlocksAsRuns) {
+  for (const PcxCase& c : PcxCases()) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> file =
+        testing::MakePcx(0, 0, uint16_t(c.width - 1), uint16_t(c.height - 1), c.data,
+                         testing::RampPalette());
+    for (uint8_t g : {uint8_t(64), uint8_t(1)})
+      ExpectViewAsRuns(g, [&](Display& d) { DrawPcxFile(d, file, c.x, c.y, c.skip, c.offset); });
+  }
+  for (uint8_t g : kGranularities) {
+    ExpectViewAsRuns(g, [](Display& d) {
+      std::vector<uint8_t> block(BlockSize(kEdgeX - 30, kEdgeY - 5, kEdgeX + 30, kEdgeY + 5));
+      SaveBlock(d, kEdgeX - 30, kEdgeY - 5, kEdgeX + 30, kEdgeY + 5, block);
+      PutBlock(d, kEdgeX - 27, kEdgeY - 3, block);
+    });
   }
 }
 

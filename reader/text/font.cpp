@@ -2,6 +2,7 @@
 #include "reader/text/font.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/library.h"
 #include "platform/machine.h"
@@ -43,43 +44,50 @@ void FreeFont(platform::Dos& dos, FontHandle& handle) {
 
 namespace {
 
-// The walk shared by drawing and erasing: colour + 1 added or subtracted on every inked pixel.
+// The walk shared by drawing and erasing: colour + 1 added or subtracted on every inked
+// pixel, the cell's rows in one call.
 void WalkGlyph(Display& display, bool add, uint16_t x, uint16_t y, uint8_t glyph, uint8_t colour,
-               const FontHandle& handle) {
+               const FontRecord& font) {
   if (glyph >= kGlyphCount) return;
-  const FontRecord font = RecordOf(display.machine().dos(), handle);
   // Columns past the cell's gap column, or past the glyph's 40 bits and 48 rows, hold no ink.
   const uint32_t width = font.cellWidth();
   const uint32_t columns = std::min<uint32_t>(width == 0 ? 0 : width - 1, FontRecord::kColumns);
   const uint32_t rows = std::min<uint32_t>(font.cellHeight(), FontRecord::kRows);
-  const uint8_t amount = uint8_t(colour + 1);
   const uint64_t cellColumns = columns < 64 ? (uint64_t(1) << columns) - 1 : ~uint64_t(0);
-  for (uint32_t r = 0; r < rows; ++r) {
-    const uint64_t ink = font.InkRow(glyph, r) & cellColumns;
-    if (ink == 0) continue;
-    const uint16_t py = uint16_t(y + r);
-    if (add)
-      display.AddRowMasked(x, py, ink, columns, amount);
-    else
-      display.SubRowMasked(x, py, ink, columns, amount);
-  }
+  std::array<uint64_t, FontRecord::kRows> ink;
+  for (uint32_t r = 0; r < rows; ++r) ink[r] = font.InkRow(glyph, r) & cellColumns;
+  // Subtracting is adding the amount's complement, modulo 256.
+  const uint8_t amount = uint8_t(colour + 1);
+  display.AddRowsMasked(x, y, std::span<const uint64_t>(ink.data(), rows), columns,
+                        add ? amount : uint8_t(0u - amount));
 }
 
 }  // namespace
 
 void DrawGlyph(Display& display, uint16_t x, uint16_t y, uint8_t glyph, uint8_t colour,
                const FontHandle& handle) {
-  WalkGlyph(display, true, x, y, glyph, colour, handle);
+  WalkGlyph(display, true, x, y, glyph, colour, RecordOf(display.machine().dos(), handle));
 }
 
 void EraseGlyph(Display& display, uint16_t x, uint16_t y, uint8_t glyph, uint8_t colour,
                 const FontHandle& handle) {
-  WalkGlyph(display, false, x, y, glyph, colour, handle);
+  WalkGlyph(display, false, x, y, glyph, colour, RecordOf(display.machine().dos(), handle));
 }
 
 void PaintGlyph(Display& display, TextStyle style, uint16_t x, uint16_t y, uint8_t glyph,
                 uint8_t colour, const FontHandle& handle) {
-  WalkGlyph(display, style == TextStyle::Draw, x, y, glyph, colour, handle);
+  WalkGlyph(display, style == TextStyle::Draw, x, y, glyph, colour,
+            RecordOf(display.machine().dos(), handle));
+}
+
+void PaintGlyphs(Display& display, TextStyle style, uint8_t firstColumn, uint16_t y,
+                 std::span<const uint8_t> glyphs, uint8_t colour, const FontHandle& handle) {
+  const FontRecord font = RecordOf(display.machine().dos(), handle);
+  for (size_t k = 0; k < glyphs.size(); ++k) {
+    const uint8_t column = uint8_t(firstColumn + k);
+    const uint16_t x = uint16_t((handle.columnMargin + column) * font.cellWidth());
+    WalkGlyph(display, style == TextStyle::Draw, x, y, glyphs[k], colour, font);
+  }
 }
 
 uint16_t CellX(platform::Dos& dos, uint8_t column, const FontHandle& handle) {

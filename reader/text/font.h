@@ -60,6 +60,11 @@ class FontRecord {
   uint64_t InkRow(uint8_t glyph, uint32_t row) const {
     if (glyph >= kGlyphCount || row >= kRows) return 0;
     const uint32_t first = kGlyphsOffset + kGlyphBytes * glyph + kRowBytes * row;
+    if (first + kRowBytes <= bytes_.size()) {  // the whole row in the view
+      const uint8_t* p = bytes_.data() + first;
+      return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24 |
+             uint64_t(p[4]) << 32;
+    }
     uint64_t bits = 0;
     for (uint32_t b = 0; b < kRowBytes; ++b) bits |= uint64_t(At(first + b)) << (8 * b);
     return bits;
@@ -99,6 +104,11 @@ void EraseGlyph(Display& display, uint16_t x, uint16_t y, uint8_t glyph, uint8_t
 // DrawGlyph for TextStyle::Draw, EraseGlyph for TextStyle::Erase.
 void PaintGlyph(Display& display, TextStyle style, uint16_t x, uint16_t y, uint8_t glyph,
                 uint8_t colour, const FontHandle& handle);
+
+// PaintGlyph of glyphs[k] at (CellX(firstColumn + k), y) for each k in order: a line of
+// text (the column counts in 8 bits, as CellX's does).
+void PaintGlyphs(Display& display, TextStyle style, uint8_t firstColumn, uint16_t y,
+                 std::span<const uint8_t> glyphs, uint8_t colour, const FontHandle& handle);
 
 // (columnMargin + column) x cellWidth and (rowMargin + row) x cellHeight, 16-bit.
 uint16_t CellX(platform::Dos& dos, uint8_t column, const FontHandle& handle);

@@ -68,6 +68,9 @@ TEST(GlyphRows, DrawAndEraseAsPixelByPixel) {
       {"x wrapping at 16 bits", 65530, 10, 20, 16, 16, 22, FontRecord::kBytes},
       {"a glyph beyond the table", 10, 10, 110, 8, 12, 22, FontRecord::kBytes},
       {"a record shorter than its glyphs", 730, 78, 2, 20, 20, 22, 54 + 240 * 2 + 17},
+      {"y wrapping at 16 bits", 300, 65530, 7, 10, 14, 22, FontRecord::kBytes},
+      {"across the end of VRAM", 700, 1305, 8, 24, 16, 22, FontRecord::kBytes},
+      {"the last glyph's last row at the record's end", 700, 70, 109, 9, 48, 22, FontRecord::kBytes},
   };
   for (uint8_t g : {uint8_t(64), uint8_t(16), uint8_t(4), uint8_t(1)}) {
     for (const Case& c : cases) {
@@ -85,6 +88,7 @@ TEST(GlyphRows, DrawAndEraseAsPixelByPixel) {
         const FontHandle fa = RandomFont(a.machine.dos(), c.recordBytes, c.cellWidth, c.cellHeight);
         const FontHandle fb = RandomFont(b.machine.dos(), c.recordBytes, c.cellWidth, c.cellHeight);
         Int10Spy spy_a(a.machine), spy_b(b.machine);
+        const uint64_t since_a = a.machine.vga().generation(), since_b = b.machine.vga().generation();
         PlainGlyph(a.display, add, c.x, c.y, c.glyph, c.colour, fa);
         PaintGlyph(b.display, add ? TextStyle::Draw : TextStyle::Erase, c.x, c.y, c.glyph,
                    c.colour, fb);
@@ -92,7 +96,46 @@ TEST(GlyphRows, DrawAndEraseAsPixelByPixel) {
         EXPECT_EQ(spy_a.WindowSets(), spy_b.WindowSets());
         EXPECT_EQ(std::memcmp(a.machine.vga().vram().data(), b.machine.vga().vram().data(),
                               platform::Vga::kVramSize), 0);
+        // Every inked pixel changes (or, adding 0, none does): the same chunks changed.
+        EXPECT_TRUE(testing::ChangesSince(a.machine.vga(), since_a) ==
+                    testing::ChangesSince(b.machine.vga(), since_b));
       }
+    }
+  }
+}
+
+// A line of text in one call against its glyphs one by one at their cells, the column
+// counting in 8 bits.
+TEST(GlyphRows, LineAsGlyphByGlyph) {
+  struct Case {
+    const char* what;
+    uint8_t firstColumn, columnMargin, cellWidth, cellHeight;
+    uint16_t y;
+  };
+  const Case cases[] = {
+      {"a page line", 1, 5, 8, 12, 156},
+      {"a line across bank edges", 0, 0, 12, 16, 76},
+      {"columns wrapping at 8 bits", 240, 3, 9, 10, 300},
+  };
+  for (const Case& c : cases) {
+    for (TextStyle style : {TextStyle::Draw, TextStyle::Erase}) {
+      SCOPED_TRACE(c.what);
+      Screen a(4), b(4);
+      FontHandle fa = RandomFont(a.machine.dos(), FontRecord::kBytes, c.cellWidth, c.cellHeight);
+      FontHandle fb = RandomFont(b.machine.dos(), FontRecord::kBytes, c.cellWidth, c.cellHeight);
+      fa.columnMargin = fb.columnMargin = c.columnMargin;
+      std::vector<uint8_t> glyphs(60);
+      for (size_t k = 0; k < glyphs.size(); ++k) glyphs[k] = uint8_t(k * 7 % 115);
+      Int10Spy spy_a(a.machine), spy_b(b.machine);
+      for (size_t k = 0; k < glyphs.size(); ++k) {
+        const uint8_t column = uint8_t(c.firstColumn + k);
+        PaintGlyph(a.display, style, CellX(a.machine.dos(), column, fa), c.y, glyphs[k], 22, fa);
+      }
+      PaintGlyphs(b.display, style, c.firstColumn, c.y, glyphs, 22, fb);
+      EXPECT_EQ(a.display.CurrentBank, b.display.CurrentBank);
+      EXPECT_EQ(spy_a.WindowSets(), spy_b.WindowSets());
+      EXPECT_EQ(std::memcmp(a.machine.vga().vram().data(), b.machine.vga().vram().data(),
+                            platform::Vga::kVramSize), 0);
     }
   }
 }
