@@ -15,6 +15,7 @@
 #include "common/library.h"
 #include "platform/machine.h"
 #include "reader/graphics/display.h"
+#include "reader/graphics/pcx_scan.h"
 
 namespace reader {
 
@@ -23,13 +24,22 @@ namespace {
 constexpr uint32_t kBufferBytes = 2048;
 constexpr uint32_t kHeaderBytes = 128;
 constexpr uint32_t kPaletteBytes = 768;
+constexpr uint32_t kLongestRun = 63;
+constexpr uint32_t kRunStore = 64;  // bytes a run's store may write
 
-// The picture's bytes, from a library entry or a disk file of 1-byte records.
+// The picture's bytes, from a library entry or a disk file of 1-byte records. Reads are
+// served from a read-ahead of kAheadBytes taken from the source at once (the source gives
+// the same bytes in fewer, larger reads): what each Read delivers is what the source would
+// have delivered to it. The library's position is put back where those reads would have
+// left it.
 class PcxSource {
  public:
+  static constexpr uint32_t kAheadBytes = 31 * kBufferBytes;  // within one 16-bit read
+
   PcxSource(common::Library& library, platform::Dos& dos) : library_(library), dos_(dos) {}
   ~PcxSource() {
     if (file_.is_open()) dos_.Close(file_);
+    if (from_library_ && ahead_taken_ > ahead_used_) library_.SeekEntry(position_);
   }
   PcxSource(const PcxSource&) = delete;
   PcxSource& operator=(const PcxSource&) = delete;
@@ -46,13 +56,44 @@ class PcxSource {
     return dos_.FileSize(file_);
   }
   void Seek(uint32_t position) {
-    if (from_library_)
+    if (from_library_) {
       library_.SeekEntry(int32_t(position));
-    else
+      position_ = library_.position();
+    } else {
       dos_.Seek(file_, position);
+    }
+    ahead_used_ = ahead_taken_ = 0;
+    dry_ = false;
   }
   // Reads up to `count` bytes; how many came is the answer (fewer at the end, never an error).
+  // Read takes them from the source as they are asked for (a header, a palette), Stream
+  // through the read-ahead (the picture's data); Seek comes between the two.
   uint16_t Read(std::span<uint8_t> into, uint16_t count) {
+    const uint16_t got = ReadSource(into, count);
+    position_ += got;
+    return got;
+  }
+  uint16_t Stream(std::span<uint8_t> into, uint16_t count) {
+    const uint32_t want = std::min<uint32_t>(count, uint32_t(into.size()));
+    if (ahead_taken_ - ahead_used_ < want && !dry_) {
+      // Keep what is left, then fill up behind it.
+      std::memmove(ahead_.data(), ahead_.data() + ahead_used_, ahead_taken_ - ahead_used_);
+      ahead_taken_ -= ahead_used_;
+      ahead_used_ = 0;
+      const uint16_t room = uint16_t(kAheadBytes - ahead_taken_);
+      const uint16_t got = ReadSource(std::span<uint8_t>(ahead_).subspan(ahead_taken_), room);
+      ahead_taken_ += got;
+      dry_ = got < room;  // a short read is the end of the source
+    }
+    const uint32_t n = std::min(want, ahead_taken_ - ahead_used_);
+    std::memcpy(into.data(), ahead_.data() + ahead_used_, n);
+    ahead_used_ += n;
+    position_ += int32_t(n);
+    return uint16_t(n);
+  }
+
+ private:
+  uint16_t ReadSource(std::span<uint8_t> into, uint16_t count) {
     uint16_t got = 0;
     if (from_library_)
       library_.ReadEntry(into, count, got);
@@ -61,11 +102,14 @@ class PcxSource {
     return got;
   }
 
- private:
   common::Library& library_;
   platform::Dos& dos_;
   platform::DosFile file_;
   bool from_library_ = false;
+  std::vector<uint8_t> ahead_ = std::vector<uint8_t>(kAheadBytes);
+  uint32_t ahead_used_ = 0, ahead_taken_ = 0;
+  bool dry_ = false;
+  int32_t position_ = 0;  // the library entry's position as the reads leave it
 };
 
 // The 2048-byte read buffer on the heap. Refills deliver what the source has; once a refill
@@ -80,7 +124,7 @@ class ByteReader {
 
   bool Next(uint8_t& b) {
     if (index_ >= filled_) {
-      filled_ = source_.Read(bytes_, uint16_t(kBufferBytes));
+      filled_ = source_.Stream(bytes_, uint16_t(kBufferBytes));
       index_ = 0;
       if (filled_ == 0) return false;
     }
@@ -90,7 +134,7 @@ class ByteReader {
   // The bytes not taken yet, refilling first when none are left; empty once dry.
   std::span<const uint8_t> Available() {
     if (index_ >= filled_) {
-      filled_ = source_.Read(bytes_, uint16_t(kBufferBytes));
+      filled_ = source_.Stream(bytes_, uint16_t(kBufferBytes));
       index_ = 0;
     }
     return std::span<const uint8_t>(bytes_).subspan(index_, filled_ - index_);
@@ -108,6 +152,23 @@ class ByteReader {
 uint16_t Word(const std::array<uint8_t, 128>& h, size_t at) {
   return uint16_t(h[at] | h[at + 1] << 8);
 }
+
+// Sixteen bytes of each colour: a run is stored from them, 16 bytes at a time.
+struct RunFills {
+  alignas(16) uint8_t of[256][16];
+  explicit RunFills(uint8_t colourOffset) {
+    for (uint32_t v = 0; v < 256; ++v) std::memset(of[v], uint8_t(v + colourOffset), 16);
+  }
+  // `run` bytes of picture value v (its colour) at `to`, written as 16 or 64 (to has room).
+  void Store(uint8_t* to, uint8_t v, uint32_t run) const {
+    std::memcpy(to, of[v], 16);
+    if (run > 16) {
+      std::memcpy(to + 16, of[v], 16);
+      std::memcpy(to + 32, of[v], 16);
+      std::memcpy(to + 48, of[v], 16);
+    }
+  }
+};
 
 // The next run of the data: `run` pixels of `value` (a literal is a run of 1). False when
 // the data has run dry.
@@ -151,50 +212,79 @@ void DrawScaled(Display& display, ByteReader& reader, uint16_t x, uint16_t y, in
 // is drawn, also past the picture's last pixel, as in the pixel-by-pixel order.
 void DrawRuns(Display& display, ByteReader& reader, uint16_t x, uint16_t y, int32_t w,
               uint64_t total, uint8_t skipColour, uint8_t colourOffset) {
-  std::vector<uint8_t> row(size_t(std::max<int32_t>(w, 0)));
+  if (total == 0) return;
+  const uint32_t width = uint32_t(w);
+  // Every row but the last run's overhang is whole: the data ends with the last row.
+  const uint64_t rows = total / width;
+  std::vector<uint8_t> buffer(width + kRunStore);
+  const RunFills fills(colourOffset);
+  uint8_t* const row = buffer.data();
   uint16_t cy = y;
   auto draw = [&](uint32_t length) {  // row[0, length) at (x, cy)
-    const uint8_t* colours = row.data();
     for (uint32_t i = 0; i < length;) {
-      const void* skip = std::memchr(colours + i, skipColour, length - i);
-      const uint32_t end = skip ? uint32_t(static_cast<const uint8_t*>(skip) - colours) : length;
-      if (end > i) display.PutRow(uint16_t(x + i), cy, std::span<const uint8_t>(colours + i, end - i));
+      const void* skip = std::memchr(row + i, skipColour, length - i);
+      const uint32_t end = skip ? uint32_t(static_cast<const uint8_t*>(skip) - row) : length;
+      if (end > i) display.PutRow(uint16_t(x + i), cy, std::span<const uint8_t>(row + i, end - i));
       i = end + 1;
     }
   };
-  const uint32_t width = uint32_t(std::max<int32_t>(w, 0));
   uint32_t column = 0;
+  uint64_t rows_done = 0;  // the pixels so far: rows_done x width + column
   auto next_row = [&] {
     draw(width);
     column = 0;
     cy = uint16_t(cy + 1);
+    ++rows_done;
   };
   auto put_run = [&](uint8_t colour, uint32_t run) {
     for (uint32_t left = run; left > 0;) {
       const uint32_t piece = std::min<uint32_t>(left, width - column);
-      std::memset(row.data() + column, colour, piece);
+      std::memset(row + column, colour, piece);
       column += piece;
       left -= piece;
       if (column == width) next_row();
     }
   };
-  uint64_t count = 0;
-  while (count < total) {
+  while (rows_done < rows) {
     const std::span<const uint8_t> bytes = reader.Available();
     if (bytes.empty()) break;
     const uint8_t* p = bytes.data();
     const uint32_t n = uint32_t(bytes.size());
     uint32_t k = 0;
-    while (k < n && count < total) {
+    while (k < n && rows_done < rows) {
+      // Where every run fits in the row and has its colour in the buffer, items go without
+      // further checks. A run is stored as 16 or 64 bytes (RunFills): the bytes past it are
+      // written again before the row is drawn, or lie past its end.
+      if (column + kLongestRun <= width && k + 1 < n) {
+        const uint8_t* q = p + k;
+        const uint8_t* const q_end = p + n - 1;  // a run needs q < q_end
+        uint8_t* out = row + column;
+        uint8_t* const out_end = row + width - kLongestRun;  // a run needs out <= out_end
+        while (q < q_end && out <= out_end) {
+          const uint8_t b = *q;
+          if (b > 0xC0) {
+            fills.Store(out, q[1], b & 0x3Fu);
+            out += b & 0x3Fu;
+            q += 2;
+          } else {
+            const uint32_t j = pcx_scan::CopySingles(
+                q, uint32_t(std::min<ptrdiff_t>(q_end + 1 - q, row + width - out)), colourOffset, out);
+            q += j;
+            out += j;
+          }
+        }
+        k = uint32_t(q - p);
+        column = uint32_t(out - row);
+        if (column == width) next_row();
+        continue;
+      }
       if (p[k] > 0xC0) {
         if (k + 1 == n) break;  // the run's colour comes with the next refill
         const uint32_t run = p[k] & 0x3Fu;
-        const uint8_t colour = uint8_t(p[k + 1] + colourOffset);
+        const uint8_t value = p[k + 1], colour = uint8_t(value + colourOffset);
         k += 2;
-        count += run;
         if (run <= width - column) {
-          uint8_t* at = row.data() + column;
-          for (uint32_t i = 0; i < run; ++i) at[i] = colour;
+          fills.Store(row + column, value, run);
           column += run;
           if (column == width) next_row();
         } else {
@@ -202,25 +292,17 @@ void DrawRuns(Display& display, ByteReader& reader, uint16_t x, uint16_t y, int3
         }
         continue;
       }
-      // A stretch of single pixels, up to the row's end or the last pixel.
-      const uint32_t room = uint32_t(std::min<uint64_t>({uint64_t(width - column), total - count,
-                                                          uint64_t(n - k)}));
-      uint8_t* at = row.data() + column;
-      uint32_t j = 0;
-      while (j < room && p[k + j] <= 0xC0) {
-        at[j] = uint8_t(p[k + j] + colourOffset);
-        ++j;
-      }
+      // A stretch of single pixels, up to the row's end (the last row ends with the picture).
+      const uint32_t j = pcx_scan::CopySingles(p + k, std::min(width - column, n - k),
+                                               colourOffset, row + column);
       k += j;
       column += j;
-      count += j;
       if (column == width) next_row();
     }
     reader.Take(k);
-    if (k + 1 == n && count < total && p[k] > 0xC0) {
+    if (k + 1 == n && rows_done < rows && p[k] > 0xC0) {
       uint8_t value, run;
       if (!NextRun(reader, value, run)) break;
-      count += run;
       put_run(uint8_t(value + colourOffset), run);
     }
   }

@@ -305,6 +305,42 @@ TEST(LoadPcx, PicturesInTheLibraryAreReadThroughItsEntry) {
   EXPECT_EQ(f.screen.display.TargetPalette[3 * 255], 255 / 4);
 }
 
+// The data comes in refills of the read buffer: the library entry is left at the end of
+// the last one, whatever the decoder read ahead, and the next read of the entry goes on
+// from there.
+TEST(LoadPcx, TheLibraryEntryIsLeftWhereTheRefillsEnd) {
+  struct Case {
+    const char* what;
+    uint16_t width, height;
+    uint32_t refills;
+  } cases[] = {
+      {"one refill", 100, 10, 1},
+      {"three refills", 100, 50, 3},
+      {"more than a read-ahead", 800, 100, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PcxFixture f;
+    Bytes data;
+    for (uint32_t i = 0; i < uint32_t(c.width) * c.height; ++i) data.push_back(uint8_t(i % 150));
+    for (uint32_t i = 0; i < 70000; ++i) data.push_back(uint8_t(i * 7));  // past the picture
+    const Bytes file = MakePcx(0, 0, uint16_t(c.width - 1), uint16_t(c.height - 1), data, RampPalette());
+    tools::LibraryWriter writer;
+    writer.Add("A.PCX", Bytes(3000, 0xEE));
+    writer.Add("BIG.PCX", file);
+    writer.Write(f.drive.dir() / "KLT.LIB");
+    ASSERT_TRUE(f.library.OpenLibrary("KLT.LIB"));
+    ASSERT_EQ(f.Load("BIG.PCX", {}), 0);
+    const uint32_t end = 128 + 2048 * c.refills;
+    EXPECT_EQ(f.library.position(), int32_t(end));
+    Bytes next(4);
+    uint16_t got = 0;
+    f.library.ReadEntry(next, 4, got);
+    EXPECT_EQ(got, 4);
+    EXPECT_EQ(next, Bytes(file.begin() + end, file.begin() + end + 4));
+  }
+}
+
 TEST(LoadPcx, AMissingPictureChangesNothing) {
   PcxFixture f;
   f.screen.display.TargetPalette.fill(5);
