@@ -113,6 +113,9 @@ std::span<uint8_t> Display::View(uint32_t window_address, uint32_t count) {
 
 namespace {
 
+// Eight pixels are handled as one 64-bit word, pixel i in byte i.
+static_assert(std::endian::native == std::endian::little);
+
 // 0xFF in byte i where bit i of the index is set.
 constexpr std::array<uint64_t, 256> kBitBytes = [] {
   std::array<uint64_t, 256> t{};
@@ -246,6 +249,7 @@ void Display::AddRowsMasked(uint16_t x, uint16_t y, std::span<const uint64_t> ma
   // pixel, as row by row, and its rows go straight into the view of the bank. A row across
   // a bank edge goes as a row.
   const bool plain = uint32_t(x) + count > 0x10000;
+  const uint32_t unwrapped = std::min<uint32_t>(rows, 0x10000u - y);  // rows before y wraps
   for (uint32_t r = 0; r < rows;) {
     if ((masks[r] & columns) == 0) {
       ++r;
@@ -253,15 +257,14 @@ void Display::AddRowsMasked(uint16_t x, uint16_t y, std::span<const uint64_t> ma
     }
     const uint32_t first = (uint32_t(y) + r) * ScreenPitch + x;
     const uint32_t bank = first >> 16;
-    if (plain || uint32_t(y) + r > 0xFFFF || (first + reach - 1) >> 16 != bank) {
+    if (plain || r >= unwrapped || (first + reach - 1) >> 16 != bank) {
       AddRowMasked(x, uint16_t(y + r), masks[r], count, amount);
       ++r;
       continue;
     }
-    uint32_t end = r + 1;  // the stretch: rows r .. end - 1
-    while (end < rows && uint32_t(y) + end <= 0xFFFF &&
-           ((uint32_t(y) + end) * ScreenPitch + x + reach - 1) >> 16 == bank)
-      ++end;
+    // The stretch: rows r .. end - 1, those whose bytes end before the next bank.
+    const uint32_t in_bank = (((bank + 1) << 16) - first - reach) / ScreenPitch + 1;
+    const uint32_t end = std::min(unwrapped, r + in_bank);
     const uint32_t at = Window(*this, first);
     const std::span<uint8_t> view = View(at, (end - 1 - r) * ScreenPitch + reach);
     if (view.empty()) {
@@ -269,16 +272,27 @@ void Display::AddRowsMasked(uint16_t x, uint16_t y, std::span<const uint64_t> ma
       continue;
     }
     if (amount != 0) {  // (an amount of 0 changes nothing)
+      uint8_t* p = view.data();
+      if (reach == 8) {  // one group a row, rows without ink stored back unchanged
+        const uint64_t amounts = amount * 0x0101010101010101ull;
+        for (uint32_t k = r; k < end; ++k, p += ScreenPitch) {
+          uint64_t v;
+          std::memcpy(&v, p, 8);
+          v = AddBytes(v, kBitBytes[size_t(masks[k] & columns & 0xFF)] & amounts);
+          std::memcpy(p, &v, 8);
+        }
+      } else {
+        for (uint32_t k = r; k < end; ++k, p += ScreenPitch) AddMaskedBytes(p, masks[k] & columns, amount);
+      }
+      // The changes, once the bytes are written.
       platform::Vga& vga = machine_.vga();
-      const uint32_t address = vga.VramAddressOf(view.data());
+      uint32_t address = vga.VramAddressOf(view.data());
       const uint64_t generation = vga.BeginChange();
-      for (uint32_t k = r; k < end; ++k) {
+      for (uint32_t k = r; k < end; ++k, address += ScreenPitch) {
         const uint64_t ink = masks[k] & columns;
         if (ink == 0) continue;
-        const uint32_t row = (k - r) * ScreenPitch;
-        AddMaskedBytes(view.data() + row, ink, amount);
-        vga.MarkShortChange(address + row + uint32_t(std::countr_zero(ink)),
-                            address + row + uint32_t(63 - std::countl_zero(ink)), generation);
+        vga.MarkShortChange(address + uint32_t(std::countr_zero(ink)),
+                            address + uint32_t(63 - std::countl_zero(ink)), generation);
       }
     }
     r = end;

@@ -55,7 +55,15 @@ void WalkGlyph(Display& display, bool add, uint16_t x, uint16_t y, uint8_t glyph
   const uint32_t rows = std::min<uint32_t>(font.cellHeight(), FontRecord::kRows);
   const uint64_t cellColumns = columns < 64 ? (uint64_t(1) << columns) - 1 : ~uint64_t(0);
   std::array<uint64_t, FontRecord::kRows> ink;
-  for (uint32_t r = 0; r < rows; ++r) ink[r] = font.InkRow(glyph, r) & cellColumns;
+  if (const std::span<const uint8_t> bits = font.GlyphBytes(glyph); !bits.empty()) {
+    for (uint32_t r = 0; r < rows; ++r) {  // row r: 5 bytes from 5 r, bit j for column j
+      const uint8_t* p = bits.data() + FontRecord::kRowBytes * r;
+      ink[r] = (uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 |
+                uint64_t(p[3]) << 24 | uint64_t(p[4]) << 32) & cellColumns;
+    }
+  } else {
+    for (uint32_t r = 0; r < rows; ++r) ink[r] = font.InkRow(glyph, r) & cellColumns;
+  }
   // Subtracting is adding the amount's complement, modulo 256.
   const uint8_t amount = uint8_t(colour + 1);
   display.AddRowsMasked(x, y, std::span<const uint64_t>(ink.data(), rows), columns,

@@ -56,6 +56,12 @@ class FontRecord {
     const uint32_t byte = kGlyphsOffset + kGlyphBytes * glyph + kRowBytes * row + column / 8;
     return (At(byte) >> (column % 8)) & 1;
   }
+  // The glyph's 240 bytes when the view holds them all (glyph < kGlyphCount); else empty.
+  std::span<const uint8_t> GlyphBytes(uint8_t glyph) const {
+    const size_t first = kGlyphsOffset + size_t(kGlyphBytes) * glyph;
+    if (glyph >= kGlyphCount || first + kGlyphBytes > bytes_.size()) return {};
+    return bytes_.subspan(first, kGlyphBytes);
+  }
   // The ink of a glyph row: bit j for column j (40 columns; 0 where Ink is false).
   uint64_t InkRow(uint8_t glyph, uint32_t row) const {
     if (glyph >= kGlyphCount || row >= kRows) return 0;
