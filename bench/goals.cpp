@@ -36,7 +36,7 @@
 #include "tools/lib/module_fixtures.h"
 
 #ifdef KLT_HAVE_LIBXMP
-#include <xmp.h>
+#include "reader/music/xmp_peer_test_support.h"
 #endif
 
 namespace {
@@ -85,30 +85,11 @@ Pair Measure(int rounds, double min_s, const std::function<void()>& ours,
 using reader::testing::BenchModule;
 
 #ifdef KLT_HAVE_LIBXMP
-struct XmpMusic {
-  xmp_context ctx = xmp_create_context();
-  std::vector<uint8_t> file = tools::BuildModule(BenchModule());
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(15909);
-  bool ok = false;
-  XmpMusic() {
-    if (xmp_load_module_from_memory(ctx, file.data(), long(file.size())) != 0) return;
-    if (xmp_start_player(ctx, 15909, XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED | XMP_FORMAT_MONO) != 0)
-      return;
-    xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
-    xmp_set_player(ctx, XMP_PLAYER_DSP, 0);
-    ok = true;
-  }
-  ~XmpMusic() {
-    if (ok) xmp_end_player(ctx);
-    xmp_free_context(ctx);
-  }
-  void OneSecond() { xmp_play_buffer(ctx, buffer.data(), int(buffer.size()), 0); }
-};
+using reader::testing::XmpMusic;
 #endif
 
 // --- Pictures and pages.
 
-using reader::testing::ScreenPcx;
 
 // Counts the bytes written through the graphics window, one by one, passing them on.
 class CountingWindow : public platform::MemoryWindow {
@@ -179,22 +160,9 @@ int main(int argc, char** argv) {
 #endif
 
   if (want("pcx")) {
-    platform::TempFolder folder;
-    platform::Machine machine;
-    machine.dos().Mount('C', {folder.path()});
-    folder.Write("KLT.PCX", ScreenPcx());
-    uint8_t bankFactor = 1;
-    reader::Display display(machine, bankFactor);
-    display.SetVesaMode();
-    common::Library library(machine);
-    library.InitLibrary();
-    reader::PcxLoader loader(display, library);
-    const common::CountedString<255> name("KLT.PCX");
+    reader::testing::ScreenPcxDecode pcx;
     Copy copy(800 * 600);
-    Pair p = Measure(rounds, 0.02, [&] {
-      uint16_t result = 0;
-      loader.LoadPcx(result, name, 0, 0, 0, 255, 255, 255, 0, 0);
-    }, copy);
+    Pair p = Measure(rounds, 0.02, [&] { pcx.Decode(); }, copy);
     Row("full-screen PCX decode vs memcpy", "decode", "memcpy 480000", p, "<= 10x");
   }
 

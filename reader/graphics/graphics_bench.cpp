@@ -45,25 +45,10 @@ void RunAgainstMemcpy(benchmark::State& state, size_t bytes, Body body) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-using reader::testing::ScreenPcx;
 
 void BM_FullScreenPcxDecode(benchmark::State& state) {
-  platform::TempFolder folder;
-  platform::Machine machine;
-  machine.dos().Mount('C', {folder.path()});
-  folder.Write("KLT.PCX", ScreenPcx());
-  uint8_t bankFactor = 1;
-  reader::Display display(machine, bankFactor);
-  display.SetVesaMode();
-  common::Library library(machine);
-  library.InitLibrary();
-  reader::PcxLoader loader(display, library);
-  const common::CountedString<255> name("KLT.PCX");
-  RunAgainstMemcpy(state, 800 * 600, [&] {
-    uint16_t result = 0;
-    loader.LoadPcx(result, name, 0, 0, 0, 255, 255, 255, 0, 0);  // every pixel drawn
-    benchmark::DoNotOptimize(result);
-  });
+  reader::testing::ScreenPcxDecode pcx;
+  RunAgainstMemcpy(state, 800 * 600, [&] { benchmark::DoNotOptimize(pcx.Decode()); });
 }
 BENCHMARK(BM_FullScreenPcxDecode)->Unit(benchmark::kMillisecond);
 

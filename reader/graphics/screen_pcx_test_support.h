@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/counted_string.h"
+#include "common/library.h"
+#include "platform/dos/temp_folder_test_support.h"
+#include "platform/machine.h"
+#include "reader/graphics/display.h"
+#include "reader/graphics/pcx.h"
+
 namespace reader::testing {
 
 // An 800 x 600 picture of bands: runs of 6 and single pixels, as a dithered background has.
@@ -28,5 +35,28 @@ inline std::vector<uint8_t> ScreenPcx() {
   for (int i = 0; i < 768; ++i) f.push_back(uint8_t(i));
   return f;
 }
+
+// A machine in the VESA mode with ScreenPcx() as C:\\KLT.PCX: Decode() draws all of it.
+struct ScreenPcxDecode {
+  platform::TempFolder folder;
+  platform::Machine machine;
+  uint8_t bankFactor = 1;
+  Display display{machine, bankFactor};
+  common::Library library{machine};
+  PcxLoader loader{display, library};
+  const common::CountedString<255> name{"KLT.PCX"};
+
+  ScreenPcxDecode() {
+    machine.dos().Mount('C', {folder.path()});
+    folder.Write("KLT.PCX", ScreenPcx());
+    display.SetVesaMode();
+    library.InitLibrary();
+  }
+  uint16_t Decode() {
+    uint16_t result = 0;
+    loader.LoadPcx(result, name, 0, 0, 0, 255, 255, 255, 0, 0);  // every pixel drawn
+    return result;
+  }
+};
 
 }  // namespace reader::testing

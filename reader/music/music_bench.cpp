@@ -14,7 +14,7 @@
 #include "tools/lib/module_fixtures.h"
 
 #ifdef KLT_HAVE_LIBXMP
-#include <xmp.h>
+#include "reader/music/xmp_peer_test_support.h"
 #endif
 
 namespace {
@@ -90,29 +90,10 @@ BENCHMARK(BM_MixerInterrupt)->Unit(benchmark::kMillisecond);
 
 #ifdef KLT_HAVE_LIBXMP
 
-// The module library with the same module: 15 909 Hz, 8-bit mono, nearest neighbour.
-struct XmpRig {
-  xmp_context ctx = xmp_create_context();
-  std::vector<uint8_t> file = tools::BuildModule(BenchModule());
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(kRate);
-  bool ok = false;
-
-  XmpRig() {
-    if (xmp_load_module_from_memory(ctx, file.data(), long(file.size())) != 0) return;
-    if (xmp_start_player(ctx, kRate, XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED | XMP_FORMAT_MONO) != 0) return;
-    xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
-    xmp_set_player(ctx, XMP_PLAYER_DSP, 0);
-    ok = true;
-  }
-  ~XmpRig() {
-    if (ok) xmp_end_player(ctx);
-    xmp_free_context(ctx);
-  }
-  void OneSecond() { xmp_play_buffer(ctx, buffer.data(), int(buffer.size()), 0); }
-};
+using reader::testing::XmpMusic;
 
 void BM_Libxmp(benchmark::State& state) {
-  XmpRig rig;
+  XmpMusic rig;
   if (!rig.ok) {
     state.SkipWithError("libxmp does not load the module");
     return;
@@ -129,7 +110,7 @@ BENCHMARK(BM_Libxmp)->Unit(benchmark::kMillisecond);
 // handler's figure divided by the library's.
 void BM_HandlerOverLibxmp(benchmark::State& state) {
   HandlerRig handler;
-  XmpRig xmp;
+  XmpMusic xmp;
   if (!xmp.ok) {
     state.SkipWithError("libxmp does not load the module");
     return;
