@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <numeric>
 #include <vector>
 
 #include "hosts/audio/level_resampler.h"
+#include "hosts/audio/level_resampler_test_support.h"
 #include "hosts/audio/level_ring.h"
 #include "hosts/audio/pacer.h"
 #include "platform/devices/audio_sink.h"
@@ -174,6 +177,80 @@ TEST(LevelResampler, AVolumeChangeGlidesWithoutAClick) {
   resampler.Render(after, ring);
   EXPECT_LT(std::fabs(after[0] - before.back()), 0.1f);
   EXPECT_LT(std::fabs(after.back()), 1e-6f);
+}
+
+// The same levels through the plain converter and the fast one, fed and pulled alike: every
+// sample and the underrun count the same to the bit, with four lanes and with eight.
+TEST(LevelResampler, MatchesThePlainConverterToTheBit) {
+  auto tune = [](size_t n, uint32_t seed) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+      v[i] = uint8_t(128 + 60 * std::sin(double(i) * 0.07) + 30 * std::sin(double(i) * 0.31 + seed) +
+                     double((i * 7919 + seed) % 13));
+    return v;
+  };
+  auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> v;
+    for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+    return v;
+  };
+  std::vector<uint8_t> square(20000);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 3) % 2 ? 255 : 0;
+  const std::vector<uint8_t> rest(2000, 128), low(900, 40);
+  struct Case {
+    const char* name;
+    int device_hz;
+    std::vector<uint8_t> levels;
+    std::vector<size_t> pulls;  // device samples per Render, in turn
+    size_t feed;                // levels pushed before each Render (0: all at once)
+    std::vector<int> volumes;   // set before the Render of the same number, in turn (-1: none)
+  };
+  const Case cases[] = {
+      {"tune at 48 kHz", 48000, tune(48000, 1), {512}, 0, {}},
+      {"44.1 kHz, odd pulls", 44100, tune(30000, 2), {441, 1, 7, 1000, 129}, 0, {}},
+      {"22.05 kHz", 22050, tune(30000, 3), {256}, 0, {}},
+      {"8 kHz: levels faster than samples", 8000, tune(30000, 4), {100, 333}, 0, {}},
+      {"the source's own rate", 15909, tune(20000, 5), {128, 127}, 0, {}},
+      {"96 kHz", 96000, tune(20000, 6), {1024}, 0, {}},
+      {"rests before, inside and after", 48000,
+       join({rest, tune(5000, 7), rest, low, rest, tune(3000, 8), rest}), {512}, 0, {}},
+      {"full-scale square, clipped", 48000, square, {300}, 0, {}},
+      {"fed too slowly: underruns", 48000, tune(40000, 9), {512, 64, 1}, 150, {}},
+      {"volume changes and a mute", 48000, tune(40000, 10), {480}, 0, {-1, -1, 30, -1, 0, -1, 100, 55}},
+  };
+  for (const Case& c : cases) {
+    for (LevelResampler::Lanes lanes : {LevelResampler::Lanes::kFour, LevelResampler::Lanes::kEight}) {
+      SCOPED_TRACE(std::string(c.name) + (lanes == LevelResampler::Lanes::kFour ? ", four lanes" : ", eight lanes"));
+      LevelRing plain_ring(1 << 17), fast_ring(1 << 17);
+      PlainLevelResampler plain(platform::AudioSink::kRateHz, c.device_hz, 80);
+      LevelResampler fast(platform::AudioSink::kRateHz, c.device_hz, 80, lanes);
+      size_t fed = 0, produced = 0, round = 0;
+      const size_t want = size_t(double(c.levels.size()) * c.device_hz / platform::AudioSink::kRateHz) + 2000;
+      while (produced < want) {
+        size_t n = c.feed ? std::min(c.feed, c.levels.size() - fed) : c.levels.size() - fed;
+        std::span<const uint8_t> chunk(c.levels.data() + fed, n);
+        ASSERT_EQ(plain_ring.Push(chunk), n);
+        ASSERT_EQ(fast_ring.Push(chunk), n);
+        fed += n;
+        if (round < c.volumes.size() && c.volumes[round] >= 0) {
+          plain.SetVolume(c.volumes[round]);
+          fast.SetVolume(c.volumes[round]);
+        }
+        size_t pull = c.pulls[round % c.pulls.size()];
+        std::vector<float> a(pull), b(pull);
+        plain.Render(a, plain_ring);
+        fast.Render(b, fast_ring);
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), pull * sizeof(float)), 0) << "pull " << round;
+        ASSERT_EQ(plain_ring.read(), fast_ring.read()) << "pull " << round;
+        produced += pull;
+        ++round;
+      }
+      EXPECT_EQ(plain.underruns(), fast.underruns());
+      if (c.feed) {
+        EXPECT_GT(fast.underruns(), 0u);
+      }
+    }
+  }
 }
 
 TEST(Pacer, WithAudioVirtualTimeRunsAheadOfTheDeviceByTheLatencyOnly) {

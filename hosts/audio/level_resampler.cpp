@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace hosts {
@@ -18,6 +19,39 @@ double BesselI0(double x) {
   }
   return sum;
 }
+
+// r[j] += height * (a[j] + (b[j] - a[j]) * f) for the step's taps, a vector of lanes at a time. Every
+// lane does the same float operations in the same order as one tap at a time (no fused
+// multiply-add), so the sums are the same to the bit whatever the width.
+typedef float Four __attribute__((vector_size(4 * sizeof(float))));
+typedef float Eight __attribute__((vector_size(8 * sizeof(float))));
+
+template <class Lanes>
+[[gnu::always_inline]] inline void AddTapsBy(float* r, const float* a, const float* b,
+                                             float height, float f) {
+  constexpr int kWidth = sizeof(Lanes) / sizeof(float);
+  Lanes h, ff;
+  for (int i = 0; i < kWidth; ++i) h[i] = height, ff[i] = f;
+  for (int j = 0; j < BandLimitedStep::kTaps; j += kWidth) {
+    Lanes av, bv, rv;
+    std::memcpy(&av, a + j, sizeof av);
+    std::memcpy(&bv, b + j, sizeof bv);
+    std::memcpy(&rv, r + j, sizeof rv);
+    rv += h * (av + (bv - av) * ff);
+    std::memcpy(r + j, &rv, sizeof rv);
+  }
+}
+
+void AddTaps4(float* r, const float* a, const float* b, float height, float f) {
+  AddTapsBy<Four>(r, a, b, height, f);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx")]] void AddTaps8(float* r, const float* a, const float* b, float height,
+                                     float f) {
+  AddTapsBy<Eight>(r, a, b, height, f);
+}
+#endif
 
 float Gain(int percent) { return float(std::clamp(percent, 0, 100)) / 100.0f / 128.0f; }
 
@@ -53,12 +87,30 @@ BandLimitedStep::BandLimitedStep() : table_(size_t(kPhases + 1) * kTaps) {
     }
 }
 
-LevelResampler::LevelResampler(double source_hz, int device_hz, int volume_percent)
-    : device_per_source_(double(device_hz) / source_hz),
+LevelResampler::Lanes LevelResampler::Widest() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  if (avx) return Lanes::kEight;
+#endif
+  return Lanes::kFour;
+}
+
+LevelResampler::LevelResampler(double source_hz, int device_hz, int volume_percent, Lanes lanes)
+    : add_taps_(&AddTaps4),
+      device_per_source_(double(device_hz) / source_hz),
       target_gain_(Gain(volume_percent)),
       gain_(Gain(volume_percent)),
       pole_(float(1.0 - 2.0 * std::numbers::pi * kDcCornerHz / source_hz)),
-      glide_(float(1.0 - std::exp(-1.0 / (0.005 * device_hz)))) {}
+      glide_(float(1.0 - std::exp(-1.0 / (0.005 * device_hz)))) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (lanes == Lanes::kEight && Widest() == Lanes::kEight) add_taps_ = &AddTaps8;
+#else
+  (void)lanes;
+#endif
+}
 
 void LevelResampler::SetVolume(int percent) {
   target_gain_.store(Gain(percent), std::memory_order_relaxed);
@@ -95,47 +147,66 @@ bool LevelResampler::NextSource(LevelRing& ring, float& value) {
 
 void LevelResampler::Render(std::span<float> out, LevelRing& ring) {
   constexpr int kTaps = BandLimitedStep::kTaps;
-  constexpr size_t kMask = std::tuple_size_v<decltype(residual_)> - 1;
   const float target = target_gain_.load(std::memory_order_relaxed);
+  const float glide = glide_;
+  // The state the loop carries, in locals: `out` may be any float array, so the compiler
+  // could not keep members in registers across the stores to it.
+  float gain = gain_, last_out = last_out_, settled = settled_, last_value = last_value_;
+  double out_at = out_at_, next_at = next_at_;
+  float* const residual = residual_.data();
+  size_t at = residual_at_;
+  bool started = started_;
+  uint64_t held = 0;
   for (float& sample : out) {
-    gain_ += (target - gain_) * glide_;
+    gain += (target - gain) * glide;
     // Load every level whose step begins at or before this device sample; its band-limited
-    // step spreads over the next kTaps samples.
-    bool held = false;
-    while (double(next_level_) * device_per_source_ <= double(out_index_)) {
+    // step spreads over the next kTaps samples. A level is loaded at the first device sample
+    // at or after its time (the output waits for a level it lacks), so that sample is always
+    // the one given out next and the step's taps start at residual[at].
+    bool ready = true;
+    while (next_at <= out_at) {
       float value;
       if (!NextSource(ring, value)) {
-        held = true;
+        ready = false;
         break;
       }
-      float height = value - last_value_;
-      last_value_ = value;
-      double at = double(next_level_) * device_per_source_;
-      ++next_level_;
+      float height = value - last_value;
+      last_value = value;
+      double step_at = next_at;
+      next_at = double(++next_level_) * device_per_source_;
       if (height == 0.0f) continue;
-      settled_ = value;
-      double first = std::ceil(at);
-      double phase = (first - at) * BandLimitedStep::kPhases;
+      settled = value;
+      double phase = (out_at - step_at) * BandLimitedStep::kPhases;
       int p = std::min(int(phase), BandLimitedStep::kPhases - 1);
-      float f = float(phase - p);
-      const float* a = step_shape_.Residual(p);
-      const float* b = step_shape_.Residual(p + 1);
-      size_t base = size_t(uint64_t(first));
-      for (int j = 0; j < kTaps; ++j)
-        residual_[(base + size_t(j)) & kMask] += height * (a[j] + (b[j] - a[j]) * f);
+      add_taps_(residual + at, step_shape_.Residual(p), step_shape_.Residual(p + 1), height,
+                float(phase - p));
     }
-    if (held) {
-      if (started_) underruns_.fetch_add(1, std::memory_order_relaxed);
-      sample = std::clamp(last_out_ * gain_, -1.0f, 1.0f);
-      continue;
+    if (ready) {
+      started = true;
+      last_out = settled + residual[at];
+      residual[at] = 0;
+      out_at += 1;
+      if (++at == kResidualRun) {
+        // What the coming samples still lack moves back to the start; the samples before it
+        // were given out and cleared.
+        std::copy_n(residual + kResidualRun, kTaps, residual);
+        std::fill_n(residual + kResidualRun, kTaps, 0.0f);
+        at = 0;
+      }
+    } else if (started) {
+      ++held;  // the output holds its last sample
     }
-    started_ = true;
-    float& r = residual_[size_t(out_index_) & kMask];
-    last_out_ = settled_ + r;
-    r = 0;
-    ++out_index_;
-    sample = std::clamp(last_out_ * gain_, -1.0f, 1.0f);
+    sample = std::clamp(last_out * gain, -1.0f, 1.0f);
   }
+  gain_ = gain;
+  last_out_ = last_out;
+  settled_ = settled;
+  last_value_ = last_value;
+  out_at_ = out_at;
+  next_at_ = next_at;
+  residual_at_ = at;
+  started_ = started;
+  if (held) underruns_.fetch_add(held, std::memory_order_relaxed);
 }
 
 }  // namespace hosts

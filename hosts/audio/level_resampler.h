@@ -51,7 +51,12 @@ class LevelResampler {
   static constexpr uint32_t kRestAhead = 32;
   static constexpr uint8_t kIdleLevel = 128;  // what idle devices give
 
-  LevelResampler(double source_hz, int device_hz, int volume_percent);
+  // How many taps of a step are added at once: four everywhere, eight where the processor
+  // has AVX. The output is the same to the bit either way.
+  enum class Lanes : uint8_t { kFour, kEight };
+  static Lanes Widest();
+
+  LevelResampler(double source_hz, int device_hz, int volume_percent, Lanes lanes = Widest());
 
   // Fills `out` from `ring`.
   void Render(std::span<float> out, LevelRing& ring);
@@ -61,16 +66,29 @@ class LevelResampler {
   uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
  private:
+  // Device samples between two moves of the residual window back to its start.
+  static constexpr size_t kResidualRun = 128;
+
   // The next level, DC removed; false when the ring cannot supply it with its look-ahead.
   bool NextSource(LevelRing& ring, float& value);
 
+  using TapAdder = void (*)(float* residual, const float* a, const float* b, float height,
+                           float f);
+
   BandLimitedStep step_shape_;
+  TapAdder add_taps_;
   double device_per_source_;
-  uint64_t out_index_ = 0;   // the device sample to give out next
+  // The device sample to give out next and the time of the next level's step, in device
+  // samples (whole numbers in a double stay exact for far longer than any run).
+  double out_at_ = 0;
+  double next_at_ = 0;
   uint64_t next_level_ = 0;  // the source level to load next
-  // What the steps loaded so far still lack at the coming device samples (a ring over
-  // out_index_), and the sum of their whole heights.
-  std::array<float, 2 * BandLimitedStep::kTaps> residual_{};
+  // What the steps loaded so far still lack at the coming device samples, from
+  // residual_[residual_at_] (the sample given out next) on; a step touches the kTaps samples
+  // from there, so its additions are one contiguous run. The window moves back to the start
+  // every kResidualRun samples. settled_ is the sum of the steps' whole heights.
+  std::array<float, kResidualRun + BandLimitedStep::kTaps> residual_{};
+  size_t residual_at_ = 0;
   float settled_ = 0;
   float last_value_ = 0;  // DC-removed value of the last level loaded
   float last_out_ = 0;    // the last sample given out, before volume
