@@ -219,7 +219,7 @@ const std::vector<Option>& Options() {
        Shown(&LaunchOptions::mouse_sensitivity)},
       {"--volume", "PERCENT", "sound volume, 0 to 100 (default 100)",
        Integer(0, 100, "a percentage", &LaunchOptions::volume), Shown(&LaunchOptions::volume)},
-      {"--audio-latency", "MS", "sound kept queued, 5 to 500 ms (default: two sound buffers, about 21 ms)",
+      {"--audio-latency", "MS", "sound kept queued, 5 to 500 ms (default: two sound buffers, about 43 ms)",
        Integer(5, 500, "milliseconds", &LaunchOptions::audio_latency_ms),
        [](const LaunchOptions& o) {
          return o.audio_latency_ms ? std::to_string(o.audio_latency_ms) : std::string("auto");

@@ -17,12 +17,12 @@ SdlAudio::SdlAudio(int volume_percent, Uint32 wake_event, int latency_ms,
                    const std::string& device, int wake_fd)
     : ring_(1u << 15), wake_event_(wake_event), wake_fd_(wake_fd) {
   const double rate = platform::HostIo::kAudioRateHz;
-  // About one 70 Hz frame by default. The device's buffer is the largest power of two within
-  // three quarters of it (each buffer is one wake-up of the audio thread: 94 a second at
-  // 48 kHz by default, not 188 with half of it), and the ring holds at least two buffers, so
-  // that the program's thread, woken after a pull, has a whole buffer's time and more to
-  // refill it.
-  double latency_s = latency_ms > 0 ? latency_ms / 1000.0 : 1.0 / 70;
+  // The device's buffer is the largest power of two within three quarters of the latency
+  // (each buffer is one wake-up of the audio thread: 47 a second at 48 kHz by default, where
+  // a wake-up can cost more than the sound it brings), and the ring holds at least two
+  // buffers, so that the program's thread, woken after a pull, has a whole buffer's time and
+  // more to refill it.
+  double latency_s = (latency_ms > 0 ? latency_ms : kDefaultLatencyMs) / 1000.0;
   int samples = 128;
   while (samples * 2 <= int(48000 * latency_s * 3 / 4) && samples < 4096) samples *= 2;
   SDL_AudioSpec want{}, have{};

@@ -18,8 +18,11 @@ namespace hosts {
 
 class SdlAudio {
  public:
+  // Two 70 Hz frames: 1024-sample buffers at 48 kHz, two of them queued.
+  static constexpr double kDefaultLatencyMs = 2000.0 / 70;
+
   // Opens `device` (empty: the default; SDL's audio subsystem must be up) and starts it,
-  // keeping about `latency_ms` of sound queued (0: one 70 Hz frame). `wake_event` is an SDL
+  // keeping about `latency_ms` of sound queued (0: kDefaultLatencyMs). `wake_event` is an SDL
   // user event type pushed when the ring runs low. Throws std::runtime_error when no device
   // opens.
   // With `wake_fd` (an eventfd) the callback writes to it instead of pushing the event.

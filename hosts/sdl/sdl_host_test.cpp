@@ -294,7 +294,7 @@ TEST_F(SdlHostTest, TheSoundCardsBufferFitsTheLatencyAndTheRingHoldsTwoPulls) {
   const double rate = platform::HostIo::kAudioRateHz;
   for (int asked_ms : {0, 5, 14, 30, 50, 500}) {
     SdlAudio audio(100, 0, asked_ms);
-    double latency_ms = asked_ms ? asked_ms : 1000.0 / 70;
+    double latency_ms = asked_ms ? asked_ms : SdlAudio::kDefaultLatencyMs;
     double buffer_ms = 1000.0 * audio.device_buffer() / audio.device_rate();
     double pull = audio.device_buffer() * rate / audio.device_rate();
     // A pull never empties the ring, and the ring is never shorter than asked.
