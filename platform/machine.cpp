@@ -57,6 +57,26 @@ void Machine::Out(uint16_t port, uint8_t value) {
   }
 }
 
+void Machine::OutRun(uint16_t port, std::span<const uint8_t> values) {
+  // The video card's writes raise no interrupt and move no timed event. So once an Out has
+  // delivered what was due and run the events up to its end, with no request left pending,
+  // the writes that end before the next event are just the card's writes and the bus time.
+  const bool video = ports_.DeviceAt(port) == static_cast<PortDevice*>(vga_.get());
+  size_t i = 0;
+  while (i < values.size()) {
+    Out(port, values[i++]);
+    if (!video || interrupt_depth_ != 0 || ports_.recording() || pic_->requested() != 0) continue;
+    uint64_t next = kNever;
+    for (const TimedDevice* d : timed_) next = std::min(next, d->NextEventNs());
+    if (next <= now_ns_) continue;
+    const uint64_t fit = next == kNever ? values.size() : (next - now_ns_ - 1) / kPortAccessNs;
+    const size_t n = size_t(std::min<uint64_t>(fit, values.size() - i));
+    for (size_t k = 0; k < n; ++k) ports_.Out(port, values[i + k]);
+    now_ns_ += uint64_t(n) * kPortAccessNs;
+    i += n;
+  }
+}
+
 void Machine::Sti() {
   interrupts_enabled_ = true;
   DeliverInterrupts();

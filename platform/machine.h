@@ -51,6 +51,8 @@ class Machine {
   void Int(uint8_t vector, Registers& regs);  // software interrupt through the vector table
   uint8_t In(uint16_t port);                  // costs kPortAccessNs outside handlers
   void Out(uint16_t port, uint8_t value);
+  // Out of each value in turn (a palette upload): the same as that many Out calls.
+  void OutRun(uint16_t port, std::span<const uint8_t> values);
   void Cli() { interrupts_enabled_ = false; }
   void Sti();
   bool interrupts_enabled() const { return interrupts_enabled_; }

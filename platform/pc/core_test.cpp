@@ -7,6 +7,7 @@
 #include "platform/bios/system_bios.h"
 #include "platform/devices/pic.h"
 #include "platform/callback_host_test_support.h"
+#include "platform/devices/vga.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -152,6 +153,81 @@ struct FastTimer {
     m.Sti();
   }
 };
+
+// A run of port writes against the same writes one by one, with the timer interrupting: the
+// same card contents, the same times, the interrupts at the same writes, the same record.
+TEST(Machine, ARunOfWritesIsThoseWritesOneByOne) {
+  struct Case {
+    const char* what;
+    uint16_t port;
+    size_t length;
+    uint64_t start_ns;  // where in the timer's period the run starts
+    bool interrupts_off, recording, from_a_handler;
+  };
+  const Case cases[] = {
+      {"nothing", 0x3C9, 0, 0, false, false, false},
+      {"one value", 0x3C9, 1, 0, false, false, false},
+      {"a palette", 0x3C9, 768, 0, false, false, false},
+      {"a palette from mid-period", 0x3C9, 768, 31'000, false, false, false},
+      {"a palette just before an interrupt", 0x3C9, 768, 62'300, false, false, false},
+      {"several palettes", 0x3C9, 5000, 17'000, false, false, false},
+      {"the index port", 0x3C8, 300, 5'000, false, false, false},
+      {"not the video card", 0x42, 700, 3'000, false, false, false},
+      {"interrupts off: the request waits", 0x3C9, 768, 1'000, true, false, false},
+      {"recorded", 0x3C9, 768, 9'000, false, true, false},
+      {"from a handler", 0x3C9, 768, 0, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Run {
+      Machine m;
+      std::vector<uint64_t> interrupts;  // when each came
+      HandlerRegistration timer;
+    };
+    std::vector<uint8_t> values(c.length);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = uint8_t(i * 7 + 3);
+    auto run = [&](bool as_run) {
+      auto r = std::make_unique<Run>();
+      Machine& m = r->m;
+      r->timer = m.vectors().Install([&m, &r = *r](Registers&) {
+        r.interrupts.push_back(m.now_ns());
+        m.Out(0x3C9, uint8_t(r.interrupts.size()));  // the handler writes the card as well
+        m.Out(0x20, 0x20);
+      });
+      m.Cli();
+      m.Out(0x43, 0x34);
+      m.Out(0x40, 75);
+      m.Out(0x40, 0);
+      m.vectors().Set(8, r->timer.address());
+      m.Sti();
+      m.Out(0x3C8, 0);
+      m.Advance(c.start_ns);
+      if (c.interrupts_off) m.Cli();
+      m.ports().RecordWrites(c.recording);
+      auto write = [&] {
+        if (as_run) {
+          m.OutRun(c.port, values);
+        } else {
+          for (uint8_t v : values) m.Out(c.port, v);
+        }
+      };
+      if (c.from_a_handler) {
+        m.CallAsInterrupt(write);  // a handler's writes take no time
+      } else {
+        write();
+      }
+      m.Sti();
+      m.Advance(200'000);
+      return r;
+    };
+    const auto one_by_one = run(false), as_run = run(true);
+    EXPECT_EQ(as_run->m.now_ns(), one_by_one->m.now_ns());
+    EXPECT_EQ(as_run->interrupts, one_by_one->interrupts);
+    EXPECT_EQ(as_run->m.vga().dac(), one_by_one->m.vga().dac());
+    EXPECT_EQ(as_run->m.ports().recorded(), one_by_one->m.ports().recorded());
+    EXPECT_GE(one_by_one->interrupts.size(), 3u);
+  }
+}
 
 TEST(Machine, TimerInterruptsArriveAtTheProgrammedRate) {
   Machine m;

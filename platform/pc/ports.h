@@ -49,6 +49,8 @@ class PortBus {
     if (PortDevice* d = handlers_[port]) d->PortWrite(port, value);
   }
 
+  PortDevice* DeviceAt(uint16_t port) const { return handlers_[port]; }
+
   [[nodiscard]] PortRegistration Register(uint16_t first, uint16_t last, PortDevice* device) {
     return PortRegistration(this, first, last, device);
   }

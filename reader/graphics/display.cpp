@@ -306,7 +306,7 @@ void Display::ClearPalette(uint8_t first, uint8_t last) {
 
 void Display::UploadPalette() {
   machine_.Out(kDacWriteIndex, 0);
-  for (uint8_t v : WorkingPalette) machine_.Out(kDacData, v);
+  machine_.OutRun(kDacData, WorkingPalette);
 }
 
 void Display::WaitRetrace() {
