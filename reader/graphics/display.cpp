@@ -273,26 +273,32 @@ void Display::AddRowsMasked(uint16_t x, uint16_t y, std::span<const uint64_t> ma
     }
     if (amount != 0) {  // (an amount of 0 changes nothing)
       uint8_t* p = view.data();
-      if (reach == 8) {  // one group a row, rows without ink stored back unchanged
+      platform::Vga& vga = machine_.vga();
+      uint32_t address = vga.VramAddressOf(p);
+      const uint64_t generation = vga.BeginChange();
+      if (reach == 8) {
+        // One group a row (rows without ink stored back unchanged), each row's change marked
+        // as it is written; the columns lie in the mask's low byte.
         const uint64_t amounts = amount * 0x0101010101010101ull;
-        for (uint32_t k = r; k < end; ++k, p += ScreenPitch) {
+        for (uint32_t k = r; k < end; ++k, p += ScreenPitch, address += ScreenPitch) {
+          const uint32_t ink = uint32_t(masks[k] & columns);
           uint64_t v;
           std::memcpy(&v, p, 8);
-          v = AddBytes(v, kBitBytes[size_t(masks[k] & columns & 0xFF)] & amounts);
+          v = AddBytes(v, kBitBytes[ink] & amounts);
           std::memcpy(p, &v, 8);
+          if (ink != 0)
+            vga.MarkShortChange(address + uint32_t(std::countr_zero(ink)),
+                                address + uint32_t(31 - std::countl_zero(ink)), generation);
         }
       } else {
         for (uint32_t k = r; k < end; ++k, p += ScreenPitch) AddMaskedBytes(p, masks[k] & columns, amount);
-      }
-      // The changes, once the bytes are written.
-      platform::Vga& vga = machine_.vga();
-      uint32_t address = vga.VramAddressOf(view.data());
-      const uint64_t generation = vga.BeginChange();
-      for (uint32_t k = r; k < end; ++k, address += ScreenPitch) {
-        const uint64_t ink = masks[k] & columns;
-        if (ink == 0) continue;
-        vga.MarkShortChange(address + uint32_t(std::countr_zero(ink)),
-                            address + uint32_t(63 - std::countl_zero(ink)), generation);
+        // The changes, once the bytes are written.
+        for (uint32_t k = r; k < end; ++k, address += ScreenPitch) {
+          const uint64_t ink = masks[k] & columns;
+          if (ink == 0) continue;
+          vga.MarkShortChange(address + uint32_t(std::countr_zero(ink)),
+                              address + uint32_t(63 - std::countl_zero(ink)), generation);
+        }
       }
     }
     r = end;

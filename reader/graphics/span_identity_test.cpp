@@ -177,6 +177,7 @@ std::vector<CellCase> CellCases() {
   std::vector<CellCase> cases = {
       {"a cell inside one bank", 40, 40, 7, solid, 23},
       {"a cell across the first bank edge", 730, 76, 11, RandomMasks(16, 1), 23},
+      {"an eight-wide cell across the first bank edge", 730, 76, 7, RandomMasks(12, 8), 23},
       {"the widest cell across the edge", kEdgeX - 30, kEdgeY - 20, 64, RandomMasks(48, 2), 200},
       {"rows without ink first and between", 700, 70, 9, {0, 0, 0x1FF, 0, 0x101, 0, 0x80}, 5},
       {"ink only in the columns the edge leaves before it", kEdgeX - 3, kEdgeY, 7,

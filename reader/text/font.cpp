@@ -56,10 +56,13 @@ void WalkGlyph(Display& display, bool add, uint16_t x, uint16_t y, uint8_t glyph
   const uint64_t cellColumns = columns < 64 ? (uint64_t(1) << columns) - 1 : ~uint64_t(0);
   std::array<uint64_t, FontRecord::kRows> ink;
   if (const std::span<const uint8_t> bits = font.GlyphBytes(glyph); !bits.empty()) {
-    for (uint32_t r = 0; r < rows; ++r) {  // row r: 5 bytes from 5 r, bit j for column j
-      const uint8_t* p = bits.data() + FontRecord::kRowBytes * r;
-      ink[r] = (uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 |
-                uint64_t(p[3]) << 24 | uint64_t(p[4]) << 32) & cellColumns;
+    const uint8_t* p = bits.data();
+    if (columns <= 8) {  // the columns in each row's first byte
+      for (uint32_t r = 0; r < rows; ++r, p += FontRecord::kRowBytes) ink[r] = p[0] & cellColumns;
+    } else {
+      for (uint32_t r = 0; r < rows; ++r, p += FontRecord::kRowBytes)  // bit j for column j
+        ink[r] = (uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 |
+                  uint64_t(p[3]) << 24 | uint64_t(p[4]) << 32) & cellColumns;
     }
   } else {
     for (uint32_t r = 0; r < rows; ++r) ink[r] = font.InkRow(glyph, r) & cellColumns;
