@@ -97,6 +97,35 @@ TEST_F(PathTest, LookupIsCaseInsensitiveAndConfinedToTheDrive) {
   }
 }
 
+// Of names that differ only in case, the one in capitals (as DOS asks) wins, then the first
+// in byte order, whatever order the folder lists them in.
+TEST_F(PathTest, OfNamesDifferingInCaseTheExactOneWinsThenTheFirstInByteOrder) {
+  struct Case {
+    std::vector<std::string> files;  // each holds its own name
+    const char* dos_name;
+    const char* read;
+  } cases[] = {
+      {{"klt.lib", "KLT.LIB", "Klt.Lib"}, "klt.lib", "KLT.LIB"},
+      {{"klt.lib", "Klt.Lib", "kLT.LIB"}, "KLT.LIB", "Klt.Lib"},
+      {{"klt.lib"}, "KLT.LIB", "klt.lib"},
+      {{"SUB/FILE.TXT", "SUB/file.txt"}, "sub\\file.txt", "SUB/FILE.TXT"},
+  };
+  for (const Case& c : cases) {
+    TempFolder here;
+    for (const std::string& f : c.files) here.Write(f, f);
+    Machine m;
+    m.dos().Mount('C', {here.path()});
+    Dos& d = m.dos();
+    DosFile f;
+    ASSERT_EQ(d.Reset(f, c.dos_name, 1), 0) << c.dos_name;
+    std::string got(64, '\0');
+    uint16_t n = 0;
+    d.BlockRead(f, std::span(reinterpret_cast<uint8_t*>(got.data()), got.size()), uint16_t(got.size()), &n);
+    d.Close(f);
+    EXPECT_EQ(got.substr(0, n), c.read) << c.dos_name;
+  }
+}
+
 TEST_F(PathTest, LinksAreFollowedOnlyInsideTheDrive) {
   TempFolder outside;
   outside.Write("SECRET", "secret");

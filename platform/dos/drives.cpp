@@ -42,6 +42,10 @@ bool ValidDosName(std::string_view name) {
 // first in byte order, so the choice never depends on the order the host lists a folder in.
 std::optional<std::string> FindEntry(const fs::path& dir, std::string_view name) {
   std::error_code ec;
+  // The name as it stands is the exact match: asked for at once, without listing the folder.
+  if (const fs::file_status st = fs::symlink_status(dir / name, ec); !ec && fs::exists(st))
+    return std::string(name);
+  ec.clear();
   std::optional<std::string> best;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string entry = it->path().filename().string();
