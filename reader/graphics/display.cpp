@@ -305,6 +305,64 @@ void Display::AddRowsMasked(uint16_t x, uint16_t y, std::span<const uint64_t> ma
   }
 }
 
+void Display::AddCellsMasked(uint16_t x, uint16_t y, uint32_t cellWidth, uint32_t rows,
+                             std::span<const uint64_t> masks, uint32_t count, uint8_t amount) {
+  if (rows == 0) return;
+  const size_t cells = masks.size() / rows;
+  auto cell_by_cell = [&](size_t from) {
+    for (size_t k = from; k < cells; ++k)
+      AddRowsMasked(uint16_t(x + k * cellWidth), y, masks.subspan(k * rows, rows), count, amount);
+  };
+  count = std::min(count, 64u);
+  const uint64_t columns = count < 64 ? (uint64_t(1) << count) - 1 : ~uint64_t(0);
+  // The first inked row of the first cell with ink: where cell by cell the bank is mapped.
+  size_t first = 0;
+  while (first < masks.size() && (masks[first] & columns) == 0) ++first;
+  if (first == masks.size()) return;  // no cell has ink: none would do anything
+  const size_t first_cell = first / rows;
+  // Cells up to eight wide whose rows all lie in one bank, wrapping neither in x nor in y:
+  // each cell maps that bank at its first ink, so only the first cell's mapping can change
+  // it, and every cell goes straight into the one view of the bank, as cell by cell.
+  const uint32_t right = uint32_t(x) + uint32_t(cells - 1) * cellWidth;  // the last cell's x
+  const uint32_t top = uint32_t(y) * ScreenPitch + x;
+  const uint32_t end = (uint32_t(y) + rows - 1) * ScreenPitch + right + 8;  // past the last group
+  if (count == 0 || count > 8 || right + count > 0x10000 || uint32_t(y) + rows > 0x10000 ||
+      top >> 16 != (end - 1) >> 16) {
+    cell_by_cell(0);
+    return;
+  }
+  Window(*this, (uint32_t(y) + uint32_t(first % rows)) * ScreenPitch + x +
+                    uint32_t(first_cell) * cellWidth);
+  const std::span<uint8_t> view = View(kWindow + (top & 0xFFFF), end - top);
+  if (view.empty()) {
+    cell_by_cell(first_cell);  // the cells before it have no ink
+    return;
+  }
+  if (amount == 0) return;  // (an amount of 0 changes nothing)
+  platform::Vga& vga = machine_.vga();
+  const uint64_t amounts = amount * 0x0101010101010101ull;
+  for (size_t k = first_cell; k < cells; ++k) {
+    const uint64_t* const cell = masks.data() + k * rows;
+    uint8_t* const at = view.data() + k * cellWidth;
+    bool inked = false;
+    for (uint32_t r = 0; r < rows && !inked; ++r) inked = (cell[r] & columns) != 0;
+    if (!inked) continue;
+    const uint64_t generation = vga.BeginChange();
+    uint8_t* p = at;
+    uint32_t address = vga.VramAddressOf(at);
+    for (uint32_t r = 0; r < rows; ++r, p += ScreenPitch, address += ScreenPitch) {
+      const uint32_t ink = uint32_t(cell[r] & columns);
+      if (ink == 0) continue;
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      v = AddBytes(v, kBitBytes[ink] & amounts);
+      std::memcpy(p, &v, 8);
+      vga.MarkShortChange(address + uint32_t(std::countr_zero(ink)),
+                          address + uint32_t(31 - std::countl_zero(ink)), generation);
+    }
+  }
+}
+
 void Display::ClearPalette(uint8_t first, uint8_t last) {
   if (last <= first) return;
   std::fill(WorkingPalette.begin() + 3 * first, WorkingPalette.begin() + 3 * last, uint8_t(0));

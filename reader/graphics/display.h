@@ -42,6 +42,10 @@ class Display {
   // bits): a glyph's cell in one call.
   void AddRowsMasked(uint16_t x, uint16_t y, std::span<const uint64_t> masks, uint32_t count,
                      uint8_t amount);
+  // AddRowsMasked(uint16_t(x + k * cellWidth), y, cell k's masks, count, amount) for each cell
+  // k in order, cell k's masks being masks[k * rows, (k + 1) * rows): a line of glyphs.
+  void AddCellsMasked(uint16_t x, uint16_t y, uint32_t cellWidth, uint32_t rows,
+                      std::span<const uint64_t> masks, uint32_t count, uint8_t amount);
   void ClearPalette(uint8_t first, uint8_t last);
   void UploadPalette();
   void WaitRetrace();

@@ -209,6 +209,53 @@ TEST(RowOperations, CellsAgreeWithSinglePixels) {
   }
 }
 
+// Lines of cells (a page's glyphs) against the same cells one by one: VRAM, banks, window
+// sets, the change tracking and the generations used.
+TEST(RowOperations, LinesOfCellsAgreeWithCellByCell) {
+  struct LineCase {
+    const char* what;
+    uint16_t x, y;
+    uint32_t cell_width, rows, count, cells;
+    uint8_t amount;
+  };
+  const LineCase lines[] = {
+      {"a line of eight-wide cells in one bank", 8, 8, 8, 12, 7, 60, 23},
+      {"a line across the first bank edge", 8, kEdgeY - 6, 8, 12, 7, 60, 23},
+      {"the last row's groups reaching the edge", kEdgeX - 8 * 20, kEdgeY - 11, 8, 12, 7, 20, 40},
+      {"cells narrower than their groups", 100, 200, 6, 10, 5, 40, 9},
+      {"wider cells", 100, 300, 10, 16, 9, 30, 9},
+      {"one-pixel cells", 0, 10, 1, 3, 1, 70, 200},
+      {"x wrapping at 16 bits", 65400, 20, 8, 12, 7, 30, 23},
+      {"y wrapping at 16 bits", 40, 65530, 8, 12, 7, 10, 23},
+      {"an amount of 0", 8, 400, 8, 12, 7, 20, 0},
+      {"erasing", 8, 500, 8, 12, 7, 60, uint8_t(0u - 24)},
+  };
+  for (uint8_t g : kGranularities) {
+    for (const LineCase& c : lines) {
+      SCOPED_TRACE(c.what);
+      // Cells with ink, without ink, with ink only in some rows, and past their columns.
+      std::vector<uint64_t> masks = RandomMasks(size_t(c.cells) * c.rows, c.cells);
+      for (uint32_t k = 0; k < c.cells; k += 5) std::fill_n(masks.begin() + k * c.rows, c.rows, 0);
+      for (uint32_t k = 2; k < c.cells; k += 7) std::fill_n(masks.begin() + k * c.rows, c.rows / 2, 0);
+      std::fill_n(masks.begin(), c.rows, 0);  // the line starts with a blank
+      uint64_t used_a = 0, used_b = 0;
+      ExpectSame(g, [&](Display& d) {
+        const uint64_t before = d.machine().vga().generation();
+        for (uint32_t k = 0; k < c.cells; ++k)
+          d.AddRowsMasked(uint16_t(c.x + k * c.cell_width), c.y,
+                          std::span<const uint64_t>(masks).subspan(k * c.rows, c.rows), c.count, c.amount);
+        used_a = d.machine().vga().generation() - before;
+      }, [&](Display& d) {
+        const uint64_t before = d.machine().vga().generation();
+        d.AddCellsMasked(c.x, c.y, c.cell_width, c.rows, masks, c.count, c.amount);
+        used_b = d.machine().vga().generation() - before;
+      }, true);
+      EXPECT_EQ(used_a, used_b);
+      ExpectViewAsRuns(g, [&](Display& d) { d.AddCellsMasked(c.x, c.y, c.cell_width, c.rows, masks, c.count, c.amount); });
+    }
+  }
+}
+
 TEST(DirectView, RowOperationsAsRuns) {
   for (uint8_t g : kGranularities) {
     for (const RowCase& c : kRowCases) {

@@ -44,17 +44,26 @@ void FreeFont(platform::Dos& dos, FontHandle& handle) {
 
 namespace {
 
-// The walk shared by drawing and erasing: colour + 1 added or subtracted on every inked
-// pixel, the cell's rows in one call.
-void WalkGlyph(Display& display, bool add, uint16_t x, uint16_t y, uint8_t glyph, uint8_t colour,
-               const FontRecord& font) {
-  if (glyph >= kGlyphCount) return;
-  // Columns past the cell's gap column, or past the glyph's 40 bits and 48 rows, hold no ink.
-  const uint32_t width = font.cellWidth();
-  const uint32_t columns = std::min<uint32_t>(width == 0 ? 0 : width - 1, FontRecord::kColumns);
-  const uint32_t rows = std::min<uint32_t>(font.cellHeight(), FontRecord::kRows);
-  const uint64_t cellColumns = columns < 64 ? (uint64_t(1) << columns) - 1 : ~uint64_t(0);
-  std::array<uint64_t, FontRecord::kRows> ink;
+// What a glyph's cell covers: columns past the cell's gap column, or past the glyph's 40 bits
+// and 48 rows, hold no ink.
+struct CellShape {
+  uint32_t columns, rows;
+  uint64_t cellColumns;
+  explicit CellShape(const FontRecord& font)
+      : columns(std::min<uint32_t>(font.cellWidth() == 0 ? 0 : font.cellWidth() - 1, FontRecord::kColumns)),
+        rows(std::min<uint32_t>(font.cellHeight(), FontRecord::kRows)),
+        cellColumns(columns < 64 ? (uint64_t(1) << columns) - 1 : ~uint64_t(0)) {}
+};
+
+// The glyph's ink, row r in ink[r] (bit j for column j); a glyph the font does not have has
+// none.
+void GlyphInk(const FontRecord& font, const CellShape& cell, uint8_t glyph, uint64_t* ink) {
+  const uint32_t rows = cell.rows, columns = cell.columns;
+  const uint64_t cellColumns = cell.cellColumns;
+  if (glyph >= kGlyphCount) {
+    std::fill_n(ink, rows, uint64_t(0));
+    return;
+  }
   if (const std::span<const uint8_t> bits = font.GlyphBytes(glyph); !bits.empty()) {
     const uint8_t* p = bits.data();
     if (columns <= 8) {  // the columns in each row's first byte
@@ -67,10 +76,24 @@ void WalkGlyph(Display& display, bool add, uint16_t x, uint16_t y, uint8_t glyph
   } else {
     for (uint32_t r = 0; r < rows; ++r) ink[r] = font.InkRow(glyph, r) & cellColumns;
   }
-  // Subtracting is adding the amount's complement, modulo 256.
+}
+
+// Colour + 1, added when drawing; subtracting is adding its complement, modulo 256.
+uint8_t Amount(bool add, uint8_t colour) {
   const uint8_t amount = uint8_t(colour + 1);
-  display.AddRowsMasked(x, y, std::span<const uint64_t>(ink.data(), rows), columns,
-                        add ? amount : uint8_t(0u - amount));
+  return add ? amount : uint8_t(0u - amount);
+}
+
+// The walk shared by drawing and erasing: colour + 1 added or subtracted on every inked
+// pixel, the cell's rows in one call.
+void WalkGlyph(Display& display, bool add, uint16_t x, uint16_t y, uint8_t glyph, uint8_t colour,
+               const FontRecord& font) {
+  if (glyph >= kGlyphCount) return;
+  const CellShape cell(font);
+  std::array<uint64_t, FontRecord::kRows> ink;
+  GlyphInk(font, cell, glyph, ink.data());
+  display.AddRowsMasked(x, y, std::span<const uint64_t>(ink.data(), cell.rows), cell.columns,
+                        Amount(add, colour));
 }
 
 }  // namespace
@@ -94,10 +117,26 @@ void PaintGlyph(Display& display, TextStyle style, uint16_t x, uint16_t y, uint8
 void PaintGlyphs(Display& display, TextStyle style, uint8_t firstColumn, uint16_t y,
                  std::span<const uint8_t> glyphs, uint8_t colour, const FontHandle& handle) {
   const FontRecord font = RecordOf(display.machine().dos(), handle);
-  for (size_t k = 0; k < glyphs.size(); ++k) {
-    const uint8_t column = uint8_t(firstColumn + k);
-    const uint16_t x = uint16_t((handle.columnMargin + column) * font.cellWidth());
-    WalkGlyph(display, style == TextStyle::Draw, x, y, glyphs[k], colour, font);
+  const bool add = style == TextStyle::Draw;
+  if (size_t(firstColumn) + glyphs.size() > 256) {  // the columns wrap: cell by cell
+    for (size_t k = 0; k < glyphs.size(); ++k) {
+      const uint8_t column = uint8_t(firstColumn + k);
+      const uint16_t x = uint16_t((handle.columnMargin + column) * font.cellWidth());
+      WalkGlyph(display, add, x, y, glyphs[k], colour, font);
+    }
+    return;
+  }
+  // Consecutive cells: a line of them at a time, as cell by cell.
+  const CellShape cell(font);
+  constexpr size_t kCellsAtOnce = 16;
+  std::array<uint64_t, kCellsAtOnce * FontRecord::kRows> ink;
+  for (size_t k = 0; k < glyphs.size(); k += kCellsAtOnce) {
+    const size_t n = std::min(kCellsAtOnce, glyphs.size() - k);
+    for (size_t i = 0; i < n; ++i) GlyphInk(font, cell, glyphs[k + i], ink.data() + i * cell.rows);
+    const uint16_t x = uint16_t((handle.columnMargin + firstColumn + k) * font.cellWidth());
+    display.AddCellsMasked(x, y, font.cellWidth(), cell.rows,
+                           std::span<const uint64_t>(ink.data(), n * cell.rows), cell.columns,
+                           Amount(add, colour));
   }
 }
 
