@@ -227,6 +227,8 @@ TEST(RowOperations, LinesOfCellsAgreeWithCellByCell) {
       {"one-pixel cells", 0, 10, 1, 3, 1, 70, 200},
       {"x wrapping at 16 bits", 65400, 20, 8, 12, 7, 30, 23},
       {"y wrapping at 16 bits", 40, 65530, 8, 12, 7, 10, 23},
+      {"a line past the end of VRAM", 8, 1320, 8, 12, 7, 30, 23},
+      {"a line across the end of VRAM", 8, 1305, 8, 12, 7, 30, 23},
       {"an amount of 0", 8, 400, 8, 12, 7, 20, 0},
       {"erasing", 8, 500, 8, 12, 7, 60, uint8_t(0u - 24)},
   };
