@@ -66,8 +66,16 @@ void GlyphInk(const FontRecord& font, const CellShape& cell, uint8_t glyph, uint
   }
   if (const std::span<const uint8_t> bits = font.GlyphBytes(glyph); !bits.empty()) {
     const uint8_t* p = bits.data();
-    if (columns <= 8) {  // the columns in each row's first byte
-      for (uint32_t r = 0; r < rows; ++r, p += FontRecord::kRowBytes) ink[r] = p[0] & cellColumns;
+    if (columns <= 8) {  // the columns in each row's first byte, four rows at a time
+      constexpr uint32_t kB = FontRecord::kRowBytes;
+      uint32_t r = 0;
+      for (; r + 4 <= rows; r += 4, p += 4 * kB) {
+        ink[r] = p[0] & cellColumns;
+        ink[r + 1] = p[kB] & cellColumns;
+        ink[r + 2] = p[2 * kB] & cellColumns;
+        ink[r + 3] = p[3 * kB] & cellColumns;
+      }
+      for (; r < rows; ++r, p += kB) ink[r] = p[0] & cellColumns;
     } else {
       for (uint32_t r = 0; r < rows; ++r, p += FontRecord::kRowBytes)  // bit j for column j
         ink[r] = (uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 |
