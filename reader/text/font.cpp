@@ -126,25 +126,20 @@ void PaintGlyphs(Display& display, TextStyle style, uint8_t firstColumn, uint16_
                  std::span<const uint8_t> glyphs, uint8_t colour, const FontHandle& handle) {
   const FontRecord font = RecordOf(display.machine().dos(), handle);
   const bool add = style == TextStyle::Draw;
-  if (size_t(firstColumn) + glyphs.size() > 256) {  // the columns wrap: cell by cell
-    for (size_t k = 0; k < glyphs.size(); ++k) {
-      const uint8_t column = uint8_t(firstColumn + k);
-      const uint16_t x = uint16_t((handle.columnMargin + column) * font.cellWidth());
-      WalkGlyph(display, add, x, y, glyphs[k], colour, font);
-    }
-    return;
-  }
-  // Consecutive cells: a line of them at a time, as cell by cell.
+  // A line of consecutive cells at a time, as cell by cell; a run of cells ends where the
+  // column wraps at 8 bits and the cells start again at the left.
   const CellShape cell(font);
   constexpr size_t kCellsAtOnce = 16;
   std::array<uint64_t, kCellsAtOnce * FontRecord::kRows> ink;
-  for (size_t k = 0; k < glyphs.size(); k += kCellsAtOnce) {
-    const size_t n = std::min(kCellsAtOnce, glyphs.size() - k);
+  for (size_t k = 0; k < glyphs.size();) {
+    const uint8_t column = uint8_t(firstColumn + k);
+    const size_t n = std::min({kCellsAtOnce, glyphs.size() - k, size_t(256 - column)});
     for (size_t i = 0; i < n; ++i) GlyphInk(font, cell, glyphs[k + i], ink.data() + i * cell.rows);
-    const uint16_t x = uint16_t((handle.columnMargin + firstColumn + k) * font.cellWidth());
+    const uint16_t x = uint16_t((handle.columnMargin + column) * font.cellWidth());
     display.AddCellsMasked(x, y, font.cellWidth(), cell.rows,
                            std::span<const uint64_t>(ink.data(), n * cell.rows), cell.columns,
                            Amount(add, colour));
+    k += n;
   }
 }
 
