@@ -131,6 +131,18 @@ inline uint64_t AddBytes(uint64_t a, uint64_t b) {
   return ((a & ~kHigh) + (b & ~kHigh)) ^ ((a ^ b) & kHigh);
 }
 
+// A row's group of eight at p (VRAM byte `address`): the bytes of the ink (in its low byte,
+// not 0) plus the amount in each byte of `amounts`, the change marked with `generation`.
+inline void AddGroupOfEight(platform::Vga& vga, uint8_t* p, uint32_t address, uint32_t ink,
+                            uint64_t amounts, uint64_t generation) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  v = AddBytes(v, kBitBytes[ink] & amounts);
+  std::memcpy(p, &v, 8);
+  vga.MarkShortChange(address + uint32_t(std::countr_zero(ink)),
+                      address + uint32_t(31 - std::countl_zero(ink)), generation);
+}
+
 // Bytes needed from p for the groups of eight AddMaskedBytes touches (mask != 0).
 inline uint32_t MaskedBytesSpan(uint64_t mask) {
   return (uint32_t(63 - std::countl_zero(mask)) / 8 + 1) * 8;
@@ -277,19 +289,12 @@ void Display::AddRowsMasked(uint16_t x, uint16_t y, std::span<const uint64_t> ma
       uint32_t address = vga.VramAddressOf(p);
       const uint64_t generation = vga.BeginChange();
       if (reach == 8) {
-        // One group a row (rows without ink stored back unchanged), each row's change marked
-        // as it is written; the columns lie in the mask's low byte.
+        // One group a row, each row's change marked as it is written; the columns lie in
+        // the mask's low byte.
         const uint64_t amounts = amount * 0x0101010101010101ull;
-        for (uint32_t k = r; k < end; ++k, p += ScreenPitch, address += ScreenPitch) {
-          const uint32_t ink = uint32_t(masks[k] & columns);
-          uint64_t v;
-          std::memcpy(&v, p, 8);
-          v = AddBytes(v, kBitBytes[ink] & amounts);
-          std::memcpy(p, &v, 8);
-          if (ink != 0)
-            vga.MarkShortChange(address + uint32_t(std::countr_zero(ink)),
-                                address + uint32_t(31 - std::countl_zero(ink)), generation);
-        }
+        for (uint32_t k = r; k < end; ++k, p += ScreenPitch, address += ScreenPitch)
+          if (const uint32_t ink = uint32_t(masks[k] & columns); ink != 0)
+            AddGroupOfEight(vga, p, address, ink, amounts, generation);
       } else {
         for (uint32_t k = r; k < end; ++k, p += ScreenPitch) AddMaskedBytes(p, masks[k] & columns, amount);
         // The changes, once the bytes are written.
@@ -343,22 +348,14 @@ void Display::AddCellsMasked(uint16_t x, uint16_t y, uint32_t cellWidth, uint32_
   const uint64_t amounts = amount * 0x0101010101010101ull;
   for (size_t k = first_cell; k < cells; ++k) {
     const uint64_t* const cell = masks.data() + k * rows;
-    uint8_t* const at = view.data() + k * cellWidth;
-    bool inked = false;
-    for (uint32_t r = 0; r < rows && !inked; ++r) inked = (cell[r] & columns) != 0;
-    if (!inked) continue;
-    const uint64_t generation = vga.BeginChange();
-    uint8_t* p = at;
-    uint32_t address = vga.VramAddressOf(at);
+    uint8_t* p = view.data() + k * cellWidth;
+    uint32_t address = vga.VramAddressOf(p);
+    uint64_t generation = 0;  // the cell's, taken at its first ink
     for (uint32_t r = 0; r < rows; ++r, p += ScreenPitch, address += ScreenPitch) {
       const uint32_t ink = uint32_t(cell[r] & columns);
       if (ink == 0) continue;
-      uint64_t v;
-      std::memcpy(&v, p, 8);
-      v = AddBytes(v, kBitBytes[ink] & amounts);
-      std::memcpy(p, &v, 8);
-      vga.MarkShortChange(address + uint32_t(std::countr_zero(ink)),
-                          address + uint32_t(31 - std::countl_zero(ink)), generation);
+      if (generation == 0) generation = vga.BeginChange();
+      AddGroupOfEight(vga, p, address, ink, amounts, generation);
     }
   }
 }
