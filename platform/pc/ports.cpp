@@ -5,9 +5,6 @@
 
 namespace platform {
 
-PortBus::PortBus() = default;
-
-
 PortRegistration::PortRegistration(PortBus* bus, uint16_t first, uint16_t last, PortDevice* device)
     : bus_(bus), first_(first), last_(last), device_(device) {
   for (uint32_t p = first; p <= last; ++p) {

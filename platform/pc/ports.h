@@ -39,7 +39,6 @@ class PortRegistration {
 // An unclaimed port reads FFh and ignores writes.
 class PortBus {
  public:
-  PortBus();
   uint8_t In(uint16_t port) {
     PortDevice* d = handlers_[port];
     return d ? d->PortRead(port) : 0xFF;
