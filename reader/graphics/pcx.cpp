@@ -8,6 +8,7 @@
 #include "reader/graphics/pcx.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -16,6 +17,11 @@
 #include "platform/machine.h"
 #include "reader/graphics/display.h"
 #include "reader/graphics/pcx_scan.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+#define KLT_PCX_X86 1
+#include <immintrin.h>
+#endif
 
 namespace reader {
 
@@ -309,7 +315,223 @@ void DrawRuns(Display& display, ByteReader& reader, uint16_t x, uint16_t y, int3
   draw(column);
 }
 
+// --- The picture as one stream of pixels, decoded 64 data bytes at a time.
+//
+// The pixels go into a buffer holding the rows not drawn yet; every row is drawn once it is
+// whole, as DrawRuns draws them, and before the next refill, so the reads and the draws
+// come in the same order.
+
+// A run byte at the end of the bytes decoded so far, its colour byte still to come.
+struct PendingRun {
+  bool pending = false;
+  uint8_t length = 0;
+};
+
+// The items of p[0, n) onto `out` one by one, a pending run's colour first; stops after
+// the item that brings `left` (the pixels until the last row is whole) to 0 or below.
+// `out` needs room for 32 runs of 63. Gives the bytes used.
+size_t DecodeItems(const uint8_t* p, size_t n, PendingRun& run, uint8_t*& out, int64_t& left,
+                   uint8_t offset) {
+  size_t k = 0;
+  if (run.pending && n > 0) {
+    std::memset(out, uint8_t(p[0] + offset), run.length);
+    out += run.length;
+    left -= run.length;
+    run.pending = false;
+    k = 1;
+  }
+  while (k < n && left > 0) {
+    const uint8_t b = p[k];
+    if (b > 0xC0) {
+      if (k + 1 == n) {
+        run = {true, uint8_t(b & 0x3F)};
+        return n;
+      }
+      const uint8_t length = b & 0x3F;
+      std::memset(out, uint8_t(p[k + 1] + offset), length);
+      out += length;
+      left -= length;
+      k += 2;
+    } else {
+      *out++ = uint8_t(b + offset);
+      --left;
+      ++k;
+    }
+  }
+  return k;
+}
+
+constexpr size_t kBlockMost = 256;              // pixels of 64 bytes without runs longer than 8
+constexpr size_t kBlockRoom = kBlockMost + 64;  // those pixels as 64-byte stores
+// 64 bytes item by item: a pending run's colour, 31 runs and one pixel at most.
+constexpr size_t kItemsRoom = 33 * 63;
+
+#ifdef KLT_PCX_X86
+// Lane i of v from lane idx[i]. (The zero-masking form, all lanes kept: GCC 12 warns of an
+// uninitialised operand in the plain one.)
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline]] inline __m512i Permute(
+    __m512i idx, __m512i v) {
+  return _mm512_maskz_permutexvar_epi8(~__mmask64(0), idx, v);
+}
+
+// Blocks of 64 bytes of p[0, n) onto `out`, each decoded whole: which bytes are run bytes
+// (a byte above C0h that is not a run's colour: in a stretch of such bytes, every other one
+// from the stretch's first), each byte's pixel count (a run's colour the run's length, a
+// single pixel 1, a run byte 0); the colours without the run bytes, then eight of them at a
+// time each copied into eight bytes of which the first `count` are kept (a compress).
+// Stops before a block with a run longer than eight pixels, one in which the last row
+// may become whole (`left` at most kBlockMost), one without kBlockRoom in front of it before
+// `room_end`, and before the last 63 bytes. Gives the bytes used, a multiple of 64.
+[[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")]] size_t DecodeBlocksAvx512(
+    const uint8_t* p, size_t n, PendingRun& run, uint8_t*& out_ref, int64_t& left_ref,
+    uint8_t offset, const uint8_t* room_end) {
+  constexpr uint64_t kEven = 0x5555555555555555ull, kOdd = ~kEven;
+  struct Tables {
+    alignas(64) uint8_t before[64];  // lane i from lane i - 1
+    alignas(64) uint8_t slot[64];    // lane i from lane i / 8
+    alignas(64) uint8_t within[64];  // lane i's place in its eight
+  };
+  static constexpr Tables kTables = [] {
+    Tables t{};
+    for (size_t i = 0; i < 64; ++i) {
+      t.before[i] = uint8_t((i + 63) % 64);
+      t.slot[i] = uint8_t(i / 8);
+      t.within[i] = uint8_t(i % 8);
+    }
+    return t;
+  }();
+  const __m512i before = _mm512_load_si512(kTables.before);
+  const __m512i slot = _mm512_load_si512(kTables.slot);
+  const __m512i within = _mm512_load_si512(kTables.within);
+  const __m512i ones = _mm512_set1_epi8(1), eights = _mm512_set1_epi8(8);
+  const __m512i low6 = _mm512_set1_epi8(0x3F), offsets = _mm512_set1_epi8(char(offset));
+  const __m512i c0 = _mm512_set1_epi8(char(0xC0));
+  uint8_t* out = out_ref;
+  int64_t left = left_ref;
+  uint64_t first = run.pending ? 1 : 0;  // lane 0 is the pending run's colour
+  uint8_t first_length = run.length;
+  size_t k = 0;
+  for (; k + 64 <= n && room_end - out >= ptrdiff_t(kBlockRoom) && left > int64_t(kBlockMost);
+       k += 64) {
+    const __m512i v = _mm512_loadu_si512(p + k);
+    const __m512i colour = _mm512_add_epi8(v, offsets);
+    const uint64_t high = _mm512_cmpgt_epu8_mask(v, c0) & ~first;
+    uint8_t* const block_out = out;
+    if (high == 0 && first == 0) {  // single pixels only
+      _mm512_storeu_si512(out, colour);
+      out += 64;
+      left -= 64;
+      continue;
+    }
+    const uint64_t starts = high & ~(high << 1);
+    const uint64_t from_even = high & ~(high + (starts & kEven));  // stretches begun at even lanes
+    const uint64_t runs = (from_even & kEven) | (high & ~from_even & kOdd);
+    const uint64_t colours = (runs << 1) | first;
+    __m512i lengths = _mm512_and_si512(Permute(before, v), low6);
+    lengths = _mm512_mask_set1_epi8(lengths, first, char(first_length));
+    const __m512i counts =
+        _mm512_maskz_mov_epi8(~runs, _mm512_mask_mov_epi8(ones, colours, lengths));
+    if (_mm512_cmpgt_epu8_mask(counts, eights) != 0) break;
+    const uint64_t carriers = ~runs;
+    const __m512i carried = _mm512_maskz_compress_epi8(carriers, colour);
+    const __m512i carried_counts = _mm512_maskz_compress_epi8(carriers, counts);
+    const uint32_t items = uint32_t(std::popcount(carriers));
+    __m512i from = slot;
+    for (uint32_t g = 0; g < items; g += 8) {
+      const __mmask64 mask =
+          _mm512_cmplt_epu8_mask(within, Permute(from, carried_counts));
+      _mm512_storeu_si512(out,
+                          _mm512_maskz_compress_epi8(mask, Permute(from, carried)));
+      out += std::popcount(_cvtmask64_u64(mask));
+      from = _mm512_add_epi8(from, eights);
+    }
+    left -= out - block_out;
+    first = runs >> 63;
+    first_length = p[k + 63] & 0x3F;
+  }
+  out_ref = out;
+  left_ref = left;
+  run = {first != 0, first_length};
+  return k;
+}
+#endif
+
+// As DrawRuns, through DecodeBlocksAvx512 where it takes the bytes.
+void DrawInBlocks(Display& display, ByteReader& reader, uint16_t x, uint16_t y, int32_t w,
+                  uint64_t total, uint8_t skipColour, uint8_t colourOffset) {
+  if (total == 0) return;
+  const uint32_t width = uint32_t(w);
+  constexpr size_t kRoom = 16384;
+  std::vector<uint8_t> buffer(width + kRoom + kBlockRoom);
+  uint8_t* const begin = buffer.data();
+  const uint8_t* const room_end = begin + buffer.size();
+  uint8_t* row = begin;  // the first pixel not drawn, at the start of a row
+  uint8_t* out = begin;
+  int64_t left = int64_t(total);  // pixels until the last row is whole (w x h)
+  uint16_t cy = y;
+  auto draw = [&](uint32_t length) {  // row[0, length) at (x, cy)
+    for (uint32_t i = 0; i < length;) {
+      const void* skip = std::memchr(row + i, skipColour, length - i);
+      const uint32_t end = skip ? uint32_t(static_cast<const uint8_t*>(skip) - row) : length;
+      if (end > i) display.PutRow(uint16_t(x + i), cy, std::span<const uint8_t>(row + i, end - i));
+      i = end + 1;
+    }
+  };
+  auto flush = [&] {
+    for (; uint32_t(out - row) >= width; row += width, cy = uint16_t(cy + 1)) draw(width);
+  };
+  PendingRun run;
+  while (left > 0) {
+    const std::span<const uint8_t> bytes = reader.Available();
+    if (bytes.empty()) break;
+    const uint8_t* p = bytes.data();
+    const size_t n = bytes.size();
+    size_t k = 0;
+    while (k < n && left > 0) {
+      if (room_end - out < ptrdiff_t(kItemsRoom)) {
+        flush();
+        const size_t kept = size_t(out - row);
+        std::memmove(begin, row, kept);
+        row = begin;
+        out = begin + kept;
+      }
+#ifdef KLT_PCX_X86
+      k += DecodeBlocksAvx512(p + k, n - k, run, out, left, colourOffset, room_end);
+      if (room_end - out < ptrdiff_t(kItemsRoom)) continue;
+#endif
+      k += DecodeItems(p + k, std::min<size_t>(64, n - k), run, out, left, colourOffset);
+      flush();
+    }
+    reader.Take(uint32_t(k));
+  }
+  flush();
+  draw(uint32_t(out - row));
+}
+
+PcxLoader::DecodingPath allowed = PcxLoader::DecodingPath::kAvx512;
+
+PcxLoader::DecodingPath Available() {
+#ifdef KLT_PCX_X86
+  static const PcxLoader::DecodingPath has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+                   __builtin_cpu_supports("popcnt")
+               ? PcxLoader::DecodingPath::kAvx512
+               : PcxLoader::DecodingPath::kPlain;
+  }();
+  return has;
+#else
+  return PcxLoader::DecodingPath::kPlain;
+#endif
+}
+
+PcxLoader::DecodingPath Path() { return std::min(allowed, Available()); }
+
 }  // namespace
+
+void PcxLoader::LimitDecoding(DecodingPath fastest) { allowed = fastest; }
+PcxLoader::DecodingPath PcxLoader::FastestDecoding() { return Available(); }
 
 PcxLoader::PcxLoader(Display& display, common::Library& library)
     : display_(display), library_(library) {}
@@ -351,7 +573,9 @@ void PcxLoader::LoadPcx(uint16_t& result, const common::CountedString<255>& name
 
     source.Seek(kHeaderBytes);
     if (scale == 0) scale = 1;
-    if (scale == 1)
+    if (scale == 1 && Path() == DecodingPath::kAvx512)
+      DrawInBlocks(display_, reader, x, y, w, total, skipColour, colourOffset);
+    else if (scale == 1)
       DrawRuns(display_, reader, x, y, w, total, skipColour, colourOffset);
     else
       DrawScaled(display_, reader, x, y, w, total, skipColour, colourOffset, scale);

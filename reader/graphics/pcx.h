@@ -35,6 +35,12 @@ class PcxLoader {
   // from the heap; false when it would change nothing.
   bool WouldRead(const common::CountedString<255>& name);
 
+  // How a picture drawn one pixel per picture pixel is decoded: run by run, or 64 data bytes
+  // at a time with AVX-512 byte permutes where the processor has them. Both draw the same.
+  enum class DecodingPath : uint8_t { kPlain, kAvx512 };
+  static void LimitDecoding(DecodingPath fastest);  // the fastest path it may take
+  static DecodingPath FastestDecoding();            // the fastest this processor has
+
   // The last 128-byte header read.
   std::array<uint8_t, 128> PcxHeader{};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "reader/graphics/graphics_test_support.h"
 #include "reader/graphics/pcx.h"
 #include "reader/graphics/screen_block.h"
+#include "tools/lib/library_writer.h"
 
 namespace reader {
 namespace {
@@ -440,6 +442,100 @@ TEST(PcxDecoder, DrawsAsPixelByPixel) {
     for (uint8_t g : {uint8_t(64), uint8_t(4), uint8_t(1)}) {
       ExpectSame(g, [&](Display& d) { PlainPcx(d, file, c.x, c.y, c.skip, c.offset); },
                  [&](Display& d) { DrawPcxFile(d, file, c.x, c.y, c.skip, c.offset); });
+    }
+  }
+}
+
+// Runs of 1 to 8 (their colours any byte, above C0h too) between single pixels (C0h too),
+// with now and then a longer run: what the decoder takes 64 bytes at a time.
+std::vector<uint8_t> ShortRunData(size_t items, uint32_t seed) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < items; ++i) {
+    const uint32_t r = Noise(seed);
+    if (r % 4 == 0) {
+      out.push_back(r % 16 == 0 ? 0xC0 : uint8_t(Noise(seed) % 0xC1));
+    } else {
+      out.push_back(uint8_t(0xC1 + (r % 97 == 0 ? 8 + r % 55 : r % 8)));
+      out.push_back(uint8_t(Noise(seed)));
+    }
+  }
+  return out;
+}
+
+// Where the bytes split into blocks of 64 (and refills of 2048) matters to the block
+// decoder: a run byte as the last of a block, a stretch of run bytes and colours above C0h
+// across an edge, blocks of single pixels only, a picture ending inside a block.
+std::vector<PcxCase> BlockCases() {
+  std::vector<PcxCase> cases;
+  for (int lead = 0; lead < 3; ++lead) {
+    PcxCase c{"run bytes at the ends of blocks", 100, 40, 10, 10, 255, 0, {}};
+    for (int i = 0; i < lead; ++i) c.data.push_back(uint8_t(i));
+    for (int i = 0; i < 1200; ++i) {
+      const uint8_t pair[] = {uint8_t(0xC1 + i % 8), uint8_t(0xC1 + i % 60)};
+      c.data.insert(c.data.end(), pair, pair + 2);
+      if (i % 45 == 44)
+        for (int j = 0; j < 63 + lead; ++j) c.data.push_back(uint8_t(j * 3 % 0xC1));
+    }
+    cases.push_back(c);
+  }
+  cases.push_back({"short runs over a whole screen, offset and skipped", 800, 600, 0, 0, 42, 200,
+                   ShortRunData(160000, 7)});
+  cases.push_back({"short runs, a pixel a row", 1, 700, 300, 0, 255, 0, ShortRunData(400, 8)});
+  cases.push_back({"short runs ending inside a block", 77, 33, kEdgeX - 30, kEdgeY - 12, 255, 3,
+                   ShortRunData(1500, 9)});
+  PcxCase singles{"single pixels only, then runs", 640, 20, 0, kEdgeY - 5, 255, 0, {}};
+  for (int i = 0; i < 9000; ++i) singles.data.push_back(uint8_t(i % 0xC1));
+  const std::vector<uint8_t> more = ShortRunData(3000, 10);
+  singles.data.insert(singles.data.end(), more.begin(), more.end());
+  cases.push_back(singles);
+  return cases;
+}
+
+// The decoder 64 bytes at a time against the one run by run, on all they leave behind: the
+// screen, its bank and window sets, the change tracking, the DOS memory (the read buffer
+// on the heap) and where the library entry's reads end.
+TEST(PcxDecoder, InBlocksAsRunByRun) {
+  if (PcxLoader::FastestDecoding() < PcxLoader::DecodingPath::kAvx512)
+    GTEST_SKIP() << "not on this processor";
+  std::vector<PcxCase> cases = PcxCases();
+  for (PcxCase& c : BlockCases()) cases.push_back(std::move(c));
+  for (const PcxCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> file = testing::MakePcx(
+        0, 0, uint16_t(c.width - 1), uint16_t(c.height - 1), c.data, testing::RampPalette());
+    for (uint8_t g : {uint8_t(64), uint8_t(1)}) {
+      SCOPED_TRACE(::testing::Message() << int(g) << " KB banks");
+      Screen plain(g), blocks(g);
+      Int10Spy spy_plain(plain.machine), spy_blocks(blocks.machine);
+      int32_t position[2] = {};
+      uint64_t since[2] = {};
+      int i = 0;
+      for (Screen* s : {&plain, &blocks}) {
+        std::memcpy(s->machine.vga().vram().data(), NoiseVram().data(), NoiseVram().size());
+        PcxLoader::LimitDecoding(s == &plain ? PcxLoader::DecodingPath::kPlain
+                                             : PcxLoader::DecodingPath::kAvx512);
+        testing::ScratchDrive drive(s->machine);
+        tools::LibraryWriter writer;
+        writer.Add("P.PCX", file);
+        writer.Write(drive.dir() / "KLT.LIB");
+        common::Library library(s->machine);
+        library.InitLibrary();
+        ASSERT_TRUE(library.OpenLibrary("KLT.LIB"));
+        PcxLoader loader(s->display, library);
+        uint16_t result = 9;
+        since[i] = s->machine.vga().generation();
+        loader.LoadPcx(result, common::CountedString<255>("P.PCX"), c.x, c.y, 0, 255, 255, c.skip,
+                       c.offset, 1);
+        EXPECT_EQ(result, 0);
+        position[i++] = library.position();
+      }
+      PcxLoader::LimitDecoding(PcxLoader::DecodingPath::kAvx512);
+      ExpectAgree(plain, blocks, spy_plain, spy_blocks, true, since[0], since[1]);
+      EXPECT_EQ(position[0], position[1]);
+      const auto ram_plain = plain.machine.memory().Ram(0, 0xA0000);
+      const auto ram_blocks = blocks.machine.memory().Ram(0, 0xA0000);
+      EXPECT_TRUE(std::equal(ram_plain.begin(), ram_plain.end(), ram_blocks.begin()))
+          << "DOS memory differs";
     }
   }
 }
