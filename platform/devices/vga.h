@@ -113,6 +113,12 @@ class Vga : public PortDevice, public MemoryWindow {
   // (last >= first, at most one chunk apart) with it. A change of several rows may share one
   // generation, as one run's chunks do.
   uint64_t BeginChange() { return ++generation_; }
+  // The first of `count` generations, as `count` calls of BeginChange give them.
+  uint64_t BeginChanges(uint32_t count) {
+    const uint64_t first = generation_ + 1;
+    generation_ += count;
+    return first;
+  }
   void MarkShortChange(uint32_t first, uint32_t last, uint64_t generation) {
     changed_at_[first / kChunkBytes] = generation;
     changed_at_[last / kChunkBytes] = generation;

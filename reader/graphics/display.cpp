@@ -7,6 +7,11 @@
 #include <cstring>
 
 #include "platform/devices/vga.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+#define KLT_DISPLAY_X86 1
+#include <immintrin.h>
+#endif
 #include "platform/machine.h"
 
 namespace reader {
@@ -358,6 +363,154 @@ void Display::AddCellsMasked(uint16_t x, uint16_t y, uint32_t cellWidth, uint32_
       AddGroupOfEight(vga, p, address, ink, amounts, generation);
     }
   }
+}
+
+namespace {
+
+// 1 in bit i where byte i of v is not 0.
+inline uint32_t NonzeroBytes(uint64_t v) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t high = (((v & kLow7) + kLow7) | v) & ~kLow7;  // bit 7 of each such byte
+  return uint32_t(((high >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// Row r of cell h + i (i < 8) in byte i, the rest 0.
+inline uint64_t EightCells(const uint8_t* row, uint32_t h, uint32_t cells) {
+  uint64_t bits = 0;
+  if (h + 8 <= cells)
+    std::memcpy(&bits, row + h, 8);
+  else
+    for (uint32_t i = 0; h + i < cells; ++i) bits |= uint64_t(row[h + i]) << (8 * i);
+  return bits;
+}
+
+// The groups of eight-pixel cells at p row by row (rows `pitch` apart), row r of cell k in
+// ink[r * cells + k] masked with `columns` in each byte: amount added where it has a bit.
+void AddCellRowsPlain(uint8_t* p, uint32_t pitch, const uint8_t* ink, uint32_t rows, uint32_t cells,
+                      uint64_t columns, uint8_t amount) {
+  const uint64_t amounts = amount * 0x0101010101010101ull;
+  for (uint32_t r = 0; r < rows; ++r, p += pitch) {
+    for (uint32_t h = 0; h < cells; h += 8) {
+      const uint64_t bits = EightCells(ink + size_t(r) * cells, h, cells) & columns;
+      for (uint32_t left = NonzeroBytes(bits); left != 0; left &= left - 1) {
+        const uint32_t i = uint32_t(std::countr_zero(left));
+        uint8_t* group = p + 8 * (h + i);
+        uint64_t v;
+        std::memcpy(&v, group, 8);
+        v = AddBytes(v, kBitBytes[bits >> (8 * i) & 0xFF] & amounts);
+        std::memcpy(group, &v, 8);
+      }
+    }
+  }
+}
+
+#ifdef KLT_DISPLAY_X86
+// As AddCellRowsPlain, eight cells' groups at a time through a byte mask: no byte without a
+// bit is read or written.
+[[gnu::target("avx512f,avx512bw")]] void AddCellRowsAvx512(uint8_t* p, uint32_t pitch,
+                                                           const uint8_t* ink, uint32_t rows,
+                                                           uint32_t cells, uint64_t columns,
+                                                           uint8_t amount) {
+  const __m512i amounts = _mm512_set1_epi8(char(amount));
+  for (uint32_t r = 0; r < rows; ++r, p += pitch) {
+    for (uint32_t h = 0; h < cells; h += 8) {
+      const __mmask64 m = _cvtu64_mask64(EightCells(ink + size_t(r) * cells, h, cells) & columns);
+      const __m512i v = _mm512_maskz_loadu_epi8(m, p + 8 * h);
+      _mm512_mask_storeu_epi8(p + 8 * h, m, _mm512_add_epi8(v, amounts));
+    }
+  }
+}
+
+bool HasAvx512() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  }();
+  return has;
+}
+#endif
+
+Display::VectorPath allowed_vectors = Display::VectorPath::kAvx512;
+
+}  // namespace
+
+void Display::LimitVectors(VectorPath fastest) { allowed_vectors = fastest; }
+
+Display::VectorPath Display::FastestVectors() {
+#ifdef KLT_DISPLAY_X86
+  if (HasAvx512()) return VectorPath::kAvx512;
+#endif
+  return VectorPath::kPlain;
+}
+
+bool Display::AddEightWideCells(uint16_t x, uint16_t y, uint32_t rows, uint32_t cells,
+                                std::span<const uint8_t> ink, uint32_t count, uint8_t amount) {
+  constexpr uint32_t kMaxCells = 64, kMaxRows = 48;
+  count = std::min(count, 64u);
+  if (rows == 0 || cells == 0 || cells > kMaxCells || rows > kMaxRows || count == 0 || count > 8 ||
+      ink.size() < size_t(rows) * cells)
+    return false;
+  const uint8_t columns = uint8_t(count < 8 ? (1u << count) - 1 : 0xFF);
+  // Which cells have ink in each row, and at all.
+  std::array<uint64_t, kMaxRows> in_row{};
+  uint64_t inked = 0;
+  const uint64_t column_bytes = columns * 0x0101010101010101ull;
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint8_t* row = ink.data() + size_t(r) * cells;
+    uint64_t bits = 0;
+    for (uint32_t h = 0; h < cells; h += 8)
+      bits |= uint64_t(NonzeroBytes(EightCells(row, h, cells) & column_bytes)) << h;
+    in_row[r] = bits;
+    inked |= bits;
+  }
+  if (inked == 0) return false;  // (the cell-by-cell way does nothing then)
+  // The one-bank way of AddCellsMasked only, eight-pixel cells on the eight-pixel grid.
+  const uint32_t first_cell = uint32_t(std::countr_zero(inked));
+  uint32_t first_row = 0;
+  while ((in_row[first_row] >> first_cell & 1) == 0) ++first_row;
+  const uint32_t right = uint32_t(x) + (cells - 1) * 8;
+  const uint32_t top = uint32_t(y) * ScreenPitch + x;
+  const uint32_t end = (uint32_t(y) + rows - 1) * ScreenPitch + right + 8;
+  if (right + count > 0x10000 || uint32_t(y) + rows > 0x10000 || top >> 16 != (end - 1) >> 16 ||
+      top % 8 != 0 || machine_.memory().window() != &machine_.vga())
+    return false;
+  Window(*this, (uint32_t(y) + first_row) * ScreenPitch + x + first_cell * 8);
+  const std::span<uint8_t> view = View(kWindow + (top & 0xFFFF), end - top);
+  if (view.empty()) return false;
+  if (amount == 0) return true;  // (an amount of 0 changes nothing)
+  platform::Vga& vga = machine_.vga();
+  // Cell by cell, each cell with ink takes a generation at its first ink and marks the chunk
+  // of its group (a group of eight on the grid lies in one chunk) in each row it inks: a
+  // chunk ends with the generation of the last cell with ink there in that row. (A row is
+  // longer than a chunk, so no two rows share one.)
+  std::array<uint64_t, kMaxCells> generation;
+  uint64_t next = vga.BeginChanges(uint32_t(std::popcount(inked)));
+  for (uint32_t k = first_cell; k < cells; ++k)
+    if (inked >> k & 1) generation[k] = next++;
+#ifdef KLT_DISPLAY_X86
+  if (allowed_vectors == VectorPath::kAvx512 && HasAvx512())
+    AddCellRowsAvx512(view.data(), ScreenPitch, ink.data(), rows, cells, column_bytes, amount);
+  else
+#endif
+    AddCellRowsPlain(view.data(), ScreenPitch, ink.data(), rows, cells, column_bytes, amount);
+  uint32_t address = vga.VramAddressOf(view.data());
+  for (uint32_t r = 0; r < rows; ++r, address += ScreenPitch) {
+    const uint64_t here = in_row[r];
+    for (uint32_t k = 0; k < cells;) {
+      const uint32_t at = address + 8 * k;
+      constexpr uint32_t kChunk = platform::Vga::kChunkBytes;
+      const uint32_t stop =
+          std::min(cells, k + (kChunk - at % kChunk + 7) / 8);  // past the chunk's cells
+      const uint64_t in_chunk =
+          (here >> k) & (stop - k < 64 ? (uint64_t(1) << (stop - k)) - 1 : ~0ull);
+      if (in_chunk != 0) {
+        const uint32_t last = k + uint32_t(63 - std::countl_zero(in_chunk));
+        vga.MarkShortChange(address + 8 * last, address + 8 * last, generation[last]);
+      }
+      k = stop;
+    }
+  }
+  return true;
 }
 
 void Display::ClearPalette(uint8_t first, uint8_t last) {

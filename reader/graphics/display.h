@@ -46,6 +46,16 @@ class Display {
   // k in order, cell k's masks being masks[k * rows, (k + 1) * rows): a line of glyphs.
   void AddCellsMasked(uint16_t x, uint16_t y, uint32_t cellWidth, uint32_t rows,
                       std::span<const uint64_t> masks, uint32_t count, uint8_t amount);
+  // AddCellsMasked(x, y, 8, rows, masks, count, amount) for cells eight pixels wide whose
+  // ink comes row by row: ink[r * cells + k] is row r of cell k's masks (bit j for column j;
+  // up to 64 cells and 48 rows), where that call would draw the cells through one view of a
+  // bank; false, and nothing done, where it would not (the caller then makes that call).
+  bool AddEightWideCells(uint16_t x, uint16_t y, uint32_t rows, uint32_t cells,
+                         std::span<const uint8_t> ink, uint32_t count, uint8_t amount);
+  // Whether AddEightWideCells adds with AVX-512 byte masks where the processor has them.
+  enum class VectorPath : uint8_t { kPlain, kAvx512 };
+  static void LimitVectors(VectorPath fastest);  // the fastest path it may take
+  static VectorPath FastestVectors();            // the fastest this processor has
   void ClearPalette(uint8_t first, uint8_t last);
   void UploadPalette();
   void WaitRetrace();

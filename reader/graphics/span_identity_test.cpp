@@ -260,6 +260,76 @@ TEST(RowOperations, LinesOfCellsAgreeWithCellByCell) {
   }
 }
 
+// Eight-pixel cells with their ink row by row against AddCellsMasked with it cell by cell,
+// on both ways of adding: where AddEightWideCells declines, AddCellsMasked is called after
+// it, as PaintGlyphs does.
+TEST(RowOperations, EightWideCellsRowByRowAsCellByCell) {
+  struct LineCase {
+    const char* what;
+    uint16_t x, y;
+    uint32_t rows, count, cells;
+    uint8_t amount;
+  };
+  const LineCase lines[] = {
+      {"sixteen cells in one bank", 8, 8, 12, 7, 16, 23},
+      {"cells across chunks of the change tracking", 120, 30, 12, 7, 64, 23},
+      {"full-width columns, the most rows", 0, 100, 48, 8, 20, 9},
+      {"off the eight-pixel grid", 13, 8, 12, 7, 16, 23},
+      {"on a four-pixel grid, groups across chunks", 252, 0, 12, 7, 16, 23},
+      {"across the first bank edge", 8, kEdgeY - 6, 12, 7, 30, 23},
+      {"the last row's groups at the edge", kEdgeX - 8 * 20, kEdgeY - 11, 12, 7, 20, 40},
+      {"more cells than it takes", 0, 200, 12, 7, 65, 23},
+      {"more rows than it takes", 0, 200, 49, 7, 4, 23},
+      {"x wrapping at 16 bits", 65400, 20, 12, 7, 30, 23},
+      {"y wrapping at 16 bits", 40, 65530, 12, 7, 10, 23},
+      {"past the end of VRAM", 8, 1320, 12, 7, 30, 23},
+      {"an amount of 0", 8, 400, 12, 7, 20, 0},
+      {"erasing", 8, 500, 12, 7, 16, uint8_t(0u - 24)},
+  };
+  for (Display::VectorPath path : {Display::VectorPath::kPlain, Display::VectorPath::kAvx512}) {
+    if (path > Display::FastestVectors()) continue;
+    SCOPED_TRACE(path == Display::VectorPath::kPlain ? "plain adds" : "AVX-512 adds");
+    Display::LimitVectors(path);
+    for (uint8_t g : kGranularities) {
+      for (const LineCase& c : lines) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint64_t> masks = RandomMasks(size_t(c.cells) * c.rows, c.cells + 3);
+        for (uint32_t k = 0; k < c.cells; k += 5)
+          std::fill_n(masks.begin() + k * c.rows, c.rows, 0);
+        for (uint32_t k = 2; k < c.cells; k += 7)
+          std::fill_n(masks.begin() + k * c.rows, c.rows / 2, 0);
+        std::fill_n(masks.begin(), c.rows, 0);  // the line starts with a blank
+        for (uint64_t& m : masks) m &= 0xFF;    // what the row bytes can hold
+        std::vector<uint8_t> ink(size_t(c.cells) * c.rows);
+        for (uint32_t k = 0; k < c.cells; ++k)
+          for (uint32_t r = 0; r < c.rows; ++r)
+            ink[size_t(r) * c.cells + k] = uint8_t(masks[k * c.rows + r]);
+        uint64_t used_a = 0, used_b = 0;
+        ExpectSame(
+            g,
+            [&](Display& d) {
+              const uint64_t before = d.machine().vga().generation();
+              d.AddCellsMasked(c.x, c.y, 8, c.rows, masks, c.count, c.amount);
+              used_a = d.machine().vga().generation() - before;
+            },
+            [&](Display& d) {
+              const uint64_t before = d.machine().vga().generation();
+              if (!d.AddEightWideCells(c.x, c.y, c.rows, c.cells, ink, c.count, c.amount))
+                d.AddCellsMasked(c.x, c.y, 8, c.rows, masks, c.count, c.amount);
+              used_b = d.machine().vga().generation() - before;
+              // No chunk marked with a generation not given out yet.
+              const auto after =
+                  testing::ChangesSince(d.machine().vga(), d.machine().vga().generation());
+              EXPECT_EQ(std::count(after.chunks.begin(), after.chunks.end(), true), 0);
+            },
+            true);
+        EXPECT_EQ(used_a, used_b);
+      }
+    }
+  }
+  Display::LimitVectors(Display::VectorPath::kAvx512);
+}
+
 TEST(DirectView, RowOperationsAsRuns) {
   for (uint8_t g : kGranularities) {
     for (const RowCase& c : kRowCases) {

@@ -86,6 +86,25 @@ void GlyphInk(const FontRecord& font, const CellShape& cell, uint8_t glyph, uint
   }
 }
 
+// For cells up to eight columns: the glyphs' ink row by row, row r of glyph i in
+// rows[r * glyphs.size() + i], as GlyphInk gives it; false where a glyph's bytes are not all
+// in the font (GlyphInk then reads them bit by bit).
+bool GlyphRowBytes(const FontRecord& font, const CellShape& cell, std::span<const uint8_t> glyphs,
+                   uint8_t* rows) {
+  const size_t n = glyphs.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (glyphs[i] >= kGlyphCount) {
+      for (uint32_t r = 0; r < cell.rows; ++r) rows[r * n + i] = 0;
+      continue;
+    }
+    const std::span<const uint8_t> bits = font.GlyphBytes(glyphs[i]);
+    if (bits.empty()) return false;
+    for (uint32_t r = 0; r < cell.rows; ++r)
+      rows[r * n + i] = uint8_t(bits[r * FontRecord::kRowBytes] & cell.cellColumns);
+  }
+  return true;
+}
+
 // Colour + 1, added when drawing; subtracting is adding its complement, modulo 256.
 uint8_t Amount(bool add, uint8_t colour) {
   const uint8_t amount = uint8_t(colour + 1);
@@ -131,11 +150,20 @@ void PaintGlyphs(Display& display, TextStyle style, uint8_t firstColumn, uint16_
   const CellShape cell(font);
   constexpr size_t kCellsAtOnce = 16;
   std::array<uint64_t, kCellsAtOnce * FontRecord::kRows> ink;
+  std::array<uint8_t, kCellsAtOnce * FontRecord::kRows> rows;  // eight-pixel cells row by row
+  const bool eight = font.cellWidth() == 8;
   for (size_t k = 0; k < glyphs.size();) {
     const uint8_t column = uint8_t(firstColumn + k);
     const size_t n = std::min({kCellsAtOnce, glyphs.size() - k, size_t(256 - column)});
-    for (size_t i = 0; i < n; ++i) GlyphInk(font, cell, glyphs[k + i], ink.data() + i * cell.rows);
     const uint16_t x = uint16_t((handle.columnMargin + column) * font.cellWidth());
+    if (eight && GlyphRowBytes(font, cell, glyphs.subspan(k, n), rows.data()) &&
+        display.AddEightWideCells(x, y, cell.rows, uint32_t(n),
+                                  std::span<const uint8_t>(rows.data(), n * cell.rows),
+                                  cell.columns, Amount(add, colour))) {
+      k += n;
+      continue;
+    }
+    for (size_t i = 0; i < n; ++i) GlyphInk(font, cell, glyphs[k + i], ink.data() + i * cell.rows);
     display.AddCellsMasked(x, y, font.cellWidth(), cell.rows,
                            std::span<const uint64_t>(ink.data(), n * cell.rows), cell.columns,
                            Amount(add, colour));

@@ -115,6 +115,7 @@ TEST(GlyphRows, LineAsGlyphByGlyph) {
   const Case cases[] = {
       {"a page line", 1, 5, 8, 12, 156},
       {"a line across bank edges", 0, 0, 12, 16, 76},
+      {"eight-pixel cells across a bank edge", 2, 0, 8, 12, 76},
       {"columns wrapping at 8 bits", 240, 3, 9, 10, 300},
   };
   for (const Case& c : cases) {
