@@ -384,40 +384,54 @@ inline uint64_t EightCells(const uint8_t* row, uint32_t h, uint32_t cells) {
   return bits;
 }
 
-// The groups of eight-pixel cells at p row by row (rows `pitch` apart), row r of cell k in
-// ink[r * cells + k] masked with `columns` in each byte: amount added where it has a bit.
-void AddCellRowsPlain(uint8_t* p, uint32_t pitch, const uint8_t* ink, uint32_t rows, uint32_t cells,
-                      uint64_t columns, uint8_t amount) {
+// One row of n eight-pixel cells' groups at p, cell k's row in ink[k] masked with `columns`
+// in each byte: amount added where it has a bit.
+void AddRowOfCellsPlain(uint8_t* p, const uint8_t* ink, uint32_t n, uint64_t columns,
+                        uint8_t amount) {
   const uint64_t amounts = amount * 0x0101010101010101ull;
-  for (uint32_t r = 0; r < rows; ++r, p += pitch) {
-    for (uint32_t h = 0; h < cells; h += 8) {
-      const uint64_t bits = EightCells(ink + size_t(r) * cells, h, cells) & columns;
-      for (uint32_t left = NonzeroBytes(bits); left != 0; left &= left - 1) {
-        const uint32_t i = uint32_t(std::countr_zero(left));
-        uint8_t* group = p + 8 * (h + i);
-        uint64_t v;
-        std::memcpy(&v, group, 8);
-        v = AddBytes(v, kBitBytes[bits >> (8 * i) & 0xFF] & amounts);
-        std::memcpy(group, &v, 8);
-      }
+  for (uint32_t h = 0; h < n; h += 8) {
+    const uint64_t bits = EightCells(ink, h, n) & columns;
+    for (uint32_t left = NonzeroBytes(bits); left != 0; left &= left - 1) {
+      const uint32_t i = uint32_t(std::countr_zero(left));
+      uint8_t* group = p + 8 * (h + i);
+      uint64_t v;
+      std::memcpy(&v, group, 8);
+      v = AddBytes(v, kBitBytes[bits >> (8 * i) & 0xFF] & amounts);
+      std::memcpy(group, &v, 8);
     }
   }
 }
 
 #ifdef KLT_DISPLAY_X86
-// As AddCellRowsPlain, eight cells' groups at a time through a byte mask: no byte without a
-// bit is read or written.
-[[gnu::target("avx512f,avx512bw")]] void AddCellRowsAvx512(uint8_t* p, uint32_t pitch,
-                                                           const uint8_t* ink, uint32_t rows,
-                                                           uint32_t cells, uint64_t columns,
-                                                           uint8_t amount) {
+// As AddRowOfCellsPlain, eight cells' groups at a time through a byte mask (the last groups,
+// fewer than eight, read and write only the bytes with a bit).
+[[gnu::target("avx512f,avx512bw")]] void AddRowOfCellsAvx512(uint8_t* p, const uint8_t* ink,
+                                                             uint32_t n, uint64_t columns,
+                                                             uint8_t amount) {
   const __m512i amounts = _mm512_set1_epi8(char(amount));
-  for (uint32_t r = 0; r < rows; ++r, p += pitch) {
-    for (uint32_t h = 0; h < cells; h += 8) {
-      const __mmask64 m = _cvtu64_mask64(EightCells(ink + size_t(r) * cells, h, cells) & columns);
-      const __m512i v = _mm512_maskz_loadu_epi8(m, p + 8 * h);
-      _mm512_mask_storeu_epi8(p + 8 * h, m, _mm512_add_epi8(v, amounts));
-    }
+  uint32_t h = 0;
+  for (; h + 8 <= n; h += 8) {  // eight whole groups: the bytes without a bit kept
+    const __mmask64 m = _cvtu64_mask64(EightCells(ink, h, n) & columns);
+    const __m512i v = _mm512_loadu_si512(p + 8 * h);
+    _mm512_storeu_si512(p + 8 * h, _mm512_mask_add_epi8(v, m, v, amounts));
+  }
+  if (h < n) {
+    const __mmask64 m = _cvtu64_mask64(EightCells(ink, h, n) & columns);
+    const __m512i v = _mm512_maskz_loadu_epi8(m, p + 8 * h);
+    _mm512_mask_storeu_epi8(p + 8 * h, m, _mm512_add_epi8(v, amounts));
+  }
+}
+
+// For sixteen cells: bit k of in_row[r] where ink[r * 16 + k] has a bit of `columns`, four
+// rows at a time.
+[[gnu::target("avx512f,avx512bw")]] void InkedCellsOfSixteen(const uint8_t* ink, uint32_t rows,
+                                                             uint8_t columns, uint64_t* in_row) {
+  const __m512i bits = _mm512_set1_epi8(char(columns));
+  for (uint32_t r = 0; r < rows; r += 4) {
+    const uint32_t n = std::min(4u, rows - r);
+    const __m512i v = _mm512_maskz_loadu_epi8(_cvtu64_mask64(~0ull >> (64 - 16 * n)), ink + 16 * r);
+    const uint64_t cells = _cvtmask64_u64(_mm512_test_epi8_mask(v, bits));
+    for (uint32_t i = 0; i < n; ++i) in_row[r + i] = cells >> (16 * i) & 0xFFFF;
   }
 }
 
@@ -432,6 +446,37 @@ bool HasAvx512() {
 
 Display::VectorPath allowed_vectors = Display::VectorPath::kAvx512;
 
+// The chunks of the change tracking that one row of n eight-pixel cells at VRAM `address`
+// (on the eight-pixel grid) reaches, each marked with the generation of the last cell with
+// ink there (bit k of `inked`), as cell by cell.
+void MarkRowOfCells(platform::Vga& vga, uint32_t address, uint64_t inked, uint32_t n,
+                    const uint64_t* generation) {
+  constexpr uint32_t kChunk = platform::Vga::kChunkBytes;
+  if (n <= kChunk / 8) {  // two chunks at most: the cells up to the first one's end, the rest
+    const uint32_t in_first = (kChunk - address % kChunk) / 8;
+    const uint64_t first = in_first >= n ? inked : inked & ((uint64_t(1) << in_first) - 1);
+    if (first != 0) {
+      const uint32_t last = uint32_t(63 - std::countl_zero(first));
+      vga.MarkShortChange(address + 8 * last, address + 8 * last, generation[last]);
+    }
+    if (const uint64_t rest = inked & ~first; rest != 0) {
+      const uint32_t last = uint32_t(63 - std::countl_zero(rest));
+      vga.MarkShortChange(address + 8 * last, address + 8 * last, generation[last]);
+    }
+    return;
+  }
+  for (uint32_t k = 0; k < n && (inked >> k) != 0;) {
+    const uint32_t at = address + 8 * k;
+    const uint32_t stop = std::min(n, k + (kChunk - at % kChunk + 7) / 8);  // past the chunk's
+    const uint64_t here = (inked >> k) & (stop - k < 64 ? (uint64_t(1) << (stop - k)) - 1 : ~0ull);
+    if (here != 0) {
+      const uint32_t last = k + uint32_t(63 - std::countl_zero(here));
+      vga.MarkShortChange(address + 8 * last, address + 8 * last, generation[last]);
+    }
+    k = stop;
+  }
+}
+
 }  // namespace
 
 void Display::LimitVectors(VectorPath fastest) { allowed_vectors = fastest; }
@@ -443,6 +488,8 @@ Display::VectorPath Display::FastestVectors() {
   return VectorPath::kPlain;
 }
 
+Display::VectorPath Display::Vectors() { return std::min(allowed_vectors, FastestVectors()); }
+
 bool Display::AddEightWideCells(uint16_t x, uint16_t y, uint32_t rows, uint32_t cells,
                                 std::span<const uint8_t> ink, uint32_t count, uint8_t amount) {
   constexpr uint32_t kMaxCells = 64, kMaxRows = 48;
@@ -451,64 +498,98 @@ bool Display::AddEightWideCells(uint16_t x, uint16_t y, uint32_t rows, uint32_t 
       ink.size() < size_t(rows) * cells)
     return false;
   const uint8_t columns = uint8_t(count < 8 ? (1u << count) - 1 : 0xFF);
-  // Which cells have ink in each row, and at all.
-  std::array<uint64_t, kMaxRows> in_row{};
-  uint64_t inked = 0;
   const uint64_t column_bytes = columns * 0x0101010101010101ull;
-  for (uint32_t r = 0; r < rows; ++r) {
-    const uint8_t* row = ink.data() + size_t(r) * cells;
-    uint64_t bits = 0;
-    for (uint32_t h = 0; h < cells; h += 8)
-      bits |= uint64_t(NonzeroBytes(EightCells(row, h, cells) & column_bytes)) << h;
-    in_row[r] = bits;
-    inked |= bits;
+  const bool avx512 = Vectors() == VectorPath::kAvx512;
+  // Which cells have ink in each row, and at all.
+  std::array<uint64_t, kMaxRows> in_row;  // (rows 0 .. rows - 1 set below)
+#ifdef KLT_DISPLAY_X86
+  if (cells == 16 && avx512) {
+    InkedCellsOfSixteen(ink.data(), rows, columns, in_row.data());
+  } else
+#endif
+  {
+    for (uint32_t r = 0; r < rows; ++r) {
+      const uint8_t* row = ink.data() + size_t(r) * cells;
+      uint64_t bits = 0;
+      for (uint32_t h = 0; h < cells; h += 8)
+        bits |= uint64_t(NonzeroBytes(EightCells(row, h, cells) & column_bytes)) << h;
+      in_row[r] = bits;
+    }
   }
+  uint64_t inked = 0;
+  for (uint32_t r = 0; r < rows; ++r) inked |= in_row[r];
   if (inked == 0) return false;  // (the cell-by-cell way does nothing then)
-  // The one-bank way of AddCellsMasked only, eight-pixel cells on the eight-pixel grid.
-  const uint32_t first_cell = uint32_t(std::countr_zero(inked));
-  uint32_t first_row = 0;
-  while ((in_row[first_row] >> first_cell & 1) == 0) ++first_row;
+  // Cells on the eight-pixel grid wrapping neither in x nor in y, the window the video card,
+  // their rows in one bank or in two (a line is shorter than a bank).
   const uint32_t right = uint32_t(x) + (cells - 1) * 8;
   const uint32_t top = uint32_t(y) * ScreenPitch + x;
   const uint32_t end = (uint32_t(y) + rows - 1) * ScreenPitch + right + 8;
-  if (right + count > 0x10000 || uint32_t(y) + rows > 0x10000 || top >> 16 != (end - 1) >> 16 ||
-      top % 8 != 0 || machine_.memory().window() != &machine_.vga())
+  if (right + count > 0x10000 || uint32_t(y) + rows > 0x10000 || top % 8 != 0 ||
+      (end - 1) >> 16 > (top >> 16) + 1 || machine_.memory().window() != &machine_.vga())
     return false;
-  Window(*this, (uint32_t(y) + first_row) * ScreenPitch + x + first_cell * 8);
-  const std::span<uint8_t> view = View(kWindow + (top & 0xFFFF), end - top);
-  if (view.empty()) return false;
-  if (amount == 0) return true;  // (an amount of 0 changes nothing)
+  const uint32_t edge = ((top >> 16) + 1) << 16;  // the next bank's first byte
+  // The cells of row r before the edge: the first in_first(r).
+  auto in_first = [&](uint32_t r) {
+    const uint32_t at = top + r * ScreenPitch;
+    return at >= edge ? 0u : std::min(cells, (edge - at) / 8);
+  };
+  // Cell by cell, cell k maps the bank of its first row with ink, then, for its rows past the
+  // edge, the next bank at the first of those with ink; each such stretch of rows takes a
+  // generation and marks its rows' groups' chunks with it. A chunk thus ends with the
+  // generation of the last cell with ink there in that row. (A row is longer than a chunk, so
+  // no two rows share one.)
+  uint64_t before = 0, past = 0;  // bit k: cell k has ink before the edge, past it
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint32_t n = in_first(r);
+    const uint64_t first_n = n == 0 ? 0 : ~0ull >> (64 - n);
+    before |= in_row[r] & first_n;
+    past |= in_row[r] & ~first_n;
+  }
   platform::Vga& vga = machine_.vga();
-  // Cell by cell, each cell with ink takes a generation at its first ink and marks the chunk
-  // of its group (a group of eight on the grid lies in one chunk) in each row it inks: a
-  // chunk ends with the generation of the last cell with ink there in that row. (A row is
-  // longer than a chunk, so no two rows share one.)
-  std::array<uint64_t, kMaxCells> generation;
-  uint64_t next = vga.BeginChanges(uint32_t(std::popcount(inked)));
-  for (uint32_t k = first_cell; k < cells; ++k)
-    if (inked >> k & 1) generation[k] = next++;
-#ifdef KLT_DISPLAY_X86
-  if (allowed_vectors == VectorPath::kAvx512 && HasAvx512())
-    AddCellRowsAvx512(view.data(), ScreenPitch, ink.data(), rows, cells, column_bytes, amount);
-  else
-#endif
-    AddCellRowsPlain(view.data(), ScreenPitch, ink.data(), rows, cells, column_bytes, amount);
-  uint32_t address = vga.VramAddressOf(view.data());
-  for (uint32_t r = 0; r < rows; ++r, address += ScreenPitch) {
-    const uint64_t here = in_row[r];
-    for (uint32_t k = 0; k < cells;) {
-      const uint32_t at = address + 8 * k;
-      constexpr uint32_t kChunk = platform::Vga::kChunkBytes;
-      const uint32_t stop =
-          std::min(cells, k + (kChunk - at % kChunk + 7) / 8);  // past the chunk's cells
-      const uint64_t in_chunk =
-          (here >> k) & (stop - k < 64 ? (uint64_t(1) << (stop - k)) - 1 : ~0ull);
-      if (in_chunk != 0) {
-        const uint32_t last = k + uint32_t(63 - std::countl_zero(in_chunk));
-        vga.MarkShortChange(address + 8 * last, address + 8 * last, generation[last]);
+  std::array<uint64_t, kMaxCells> before_edge, past_edge;  // the stretches' generations
+  std::span<uint8_t> view[2];  // the banks' views: from `top`, from `edge`
+  if (past == 0) {             // one bank: only the first cell's mapping can change it
+    Window(*this, top);
+    view[0] = View(kWindow + (top & 0xFFFF), std::min(edge, end) - top);
+    if (view[0].empty()) return true;  // cannot be: the window is the video card's
+    if (amount == 0) return true;
+    uint64_t next = vga.generation() + 1;
+    for (uint64_t left = before; left != 0; left &= left - 1)
+      before_edge[uint32_t(std::countr_zero(left))] = next++;
+    vga.BeginChanges(uint32_t(next - (vga.generation() + 1)));
+  }
+  for (uint64_t left = past == 0 ? 0 : before | past; left != 0; left &= left - 1) {
+    const uint32_t k = uint32_t(std::countr_zero(left));
+    for (uint32_t side = 0; side < 2; ++side) {
+      if (((side == 0 ? before : past) >> k & 1) == 0) continue;
+      Window(*this, side == 0 ? top : edge);  // (any byte of the stretch's bank)
+      if (view[side].empty()) {
+        view[side] = side == 0 ? View(kWindow + (top & 0xFFFF), std::min(edge, end) - top)
+                               : View(kWindow, end - edge);
+        if (view[side].empty()) return true;  // cannot be: the window is the video card's
       }
-      k = stop;
+      if (amount != 0) (side == 0 ? before_edge : past_edge)[k] = vga.BeginChange();
     }
+  }
+  if (amount == 0) return true;  // (an amount of 0 changes nothing)
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint64_t here = in_row[r];
+    if (here == 0) continue;
+    const uint8_t* row = ink.data() + size_t(r) * cells;
+    auto part = [&](uint32_t from, uint32_t to, uint8_t* p, const uint64_t* generation) {
+      if (from >= to || (here >> from) == 0) return;
+      const uint32_t n = to - from;
+#ifdef KLT_DISPLAY_X86
+      if (avx512)
+        AddRowOfCellsAvx512(p, row + from, n, column_bytes, amount);
+      else
+#endif
+        AddRowOfCellsPlain(p, row + from, n, column_bytes, amount);
+      MarkRowOfCells(vga, vga.VramAddressOf(p), here >> from, n, generation + from);
+    };
+    const uint32_t at = top + r * ScreenPitch, n = in_first(r);
+    if (n > 0) part(0, n, view[0].data() + (at - top), before_edge.data());
+    if (n < cells) part(n, cells, view[1].data() + (at + 8 * n - edge), past_edge.data());
   }
   return true;
 }

@@ -52,10 +52,12 @@ class Display {
   // bank; false, and nothing done, where it would not (the caller then makes that call).
   bool AddEightWideCells(uint16_t x, uint16_t y, uint32_t rows, uint32_t cells,
                          std::span<const uint8_t> ink, uint32_t count, uint8_t amount);
-  // Whether AddEightWideCells adds with AVX-512 byte masks where the processor has them.
+  // Whether AddEightWideCells (and the glyph rows for it) use AVX-512 byte masks and
+  // permutes where the processor has them.
   enum class VectorPath : uint8_t { kPlain, kAvx512 };
   static void LimitVectors(VectorPath fastest);  // the fastest path it may take
   static VectorPath FastestVectors();            // the fastest this processor has
+  static VectorPath Vectors();                   // the one taken: the lower of the two
   void ClearPalette(uint8_t first, uint8_t last);
   void UploadPalette();
   void WaitRetrace();

@@ -63,9 +63,11 @@ void ExpectAgree(Screen& a, Screen& b, const Int10Spy& spy_a, const Int10Spy& sp
 // run operations mark a whole run where one of its bytes changes, single pixels only the
 // bytes that changed).
 void ExpectSame(uint8_t granularity_kb, const std::function<void(Display&)>& plain,
-                const std::function<void(Display&)>& rows, bool changes = false) {
+                const std::function<void(Display&)>& rows, bool changes = false,
+                uint8_t bank_factor = 0) {
   SCOPED_TRACE(::testing::Message() << granularity_kb << " KB banks");
   Screen a(granularity_kb), b(granularity_kb);
+  if (bank_factor != 0) a.bankFactor = b.bankFactor = bank_factor;  // banks not a bank apart
   std::memcpy(a.machine.vga().vram().data(), NoiseVram().data(), NoiseVram().size());
   std::memcpy(b.machine.vga().vram().data(), NoiseVram().data(), NoiseVram().size());
   Int10Spy spy_a(a.machine), spy_b(b.machine);
@@ -202,11 +204,14 @@ TEST(RowOperations, CellsAgreeWithSinglePixels) {
     for (const CellCase& c : CellCases()) {
       SCOPED_TRACE(c.what);
       const uint32_t n = std::min<uint32_t>(c.count, 64);
-      ExpectSame(g, [&](Display& d) {
-        for (uint32_t r = 0; r < c.masks.size(); ++r)
-          for (uint32_t i = 0; i < n; ++i)
-            if (c.masks[r] >> i & 1) d.AddPixel(uint16_t(c.x + i), uint16_t(c.y + r), c.amount);
-      }, [&](Display& d) { d.AddRowsMasked(c.x, c.y, c.masks, c.count, c.amount); }, true);
+      ExpectSame(
+          g,
+          [&](Display& d) {
+            for (uint32_t r = 0; r < c.masks.size(); ++r)
+              for (uint32_t i = 0; i < n; ++i)
+                if (c.masks[r] >> i & 1) d.AddPixel(uint16_t(c.x + i), uint16_t(c.y + r), c.amount);
+          },
+          [&](Display& d) { d.AddRowsMasked(c.x, c.y, c.masks, c.count, c.amount); }, true);
     }
   }
 }
@@ -240,22 +245,30 @@ TEST(RowOperations, LinesOfCellsAgreeWithCellByCell) {
       // Cells with ink, without ink, with ink only in some rows, and past their columns.
       std::vector<uint64_t> masks = RandomMasks(size_t(c.cells) * c.rows, c.cells);
       for (uint32_t k = 0; k < c.cells; k += 5) std::fill_n(masks.begin() + k * c.rows, c.rows, 0);
-      for (uint32_t k = 2; k < c.cells; k += 7) std::fill_n(masks.begin() + k * c.rows, c.rows / 2, 0);
+      for (uint32_t k = 2; k < c.cells; k += 7)
+        std::fill_n(masks.begin() + k * c.rows, c.rows / 2, 0);
       std::fill_n(masks.begin(), c.rows, 0);  // the line starts with a blank
       uint64_t used_a = 0, used_b = 0;
-      ExpectSame(g, [&](Display& d) {
-        const uint64_t before = d.machine().vga().generation();
-        for (uint32_t k = 0; k < c.cells; ++k)
-          d.AddRowsMasked(uint16_t(c.x + k * c.cell_width), c.y,
-                          std::span<const uint64_t>(masks).subspan(k * c.rows, c.rows), c.count, c.amount);
-        used_a = d.machine().vga().generation() - before;
-      }, [&](Display& d) {
-        const uint64_t before = d.machine().vga().generation();
-        d.AddCellsMasked(c.x, c.y, c.cell_width, c.rows, masks, c.count, c.amount);
-        used_b = d.machine().vga().generation() - before;
-      }, true);
+      ExpectSame(
+          g,
+          [&](Display& d) {
+            const uint64_t before = d.machine().vga().generation();
+            for (uint32_t k = 0; k < c.cells; ++k)
+              d.AddRowsMasked(uint16_t(c.x + k * c.cell_width), c.y,
+                              std::span<const uint64_t>(masks).subspan(k * c.rows, c.rows), c.count,
+                              c.amount);
+            used_a = d.machine().vga().generation() - before;
+          },
+          [&](Display& d) {
+            const uint64_t before = d.machine().vga().generation();
+            d.AddCellsMasked(c.x, c.y, c.cell_width, c.rows, masks, c.count, c.amount);
+            used_b = d.machine().vga().generation() - before;
+          },
+          true);
       EXPECT_EQ(used_a, used_b);
-      ExpectViewAsRuns(g, [&](Display& d) { d.AddCellsMasked(c.x, c.y, c.cell_width, c.rows, masks, c.count, c.amount); });
+      ExpectViewAsRuns(g, [&](Display& d) {
+        d.AddCellsMasked(c.x, c.y, c.cell_width, c.rows, masks, c.count, c.amount);
+      });
     }
   }
 }
@@ -286,11 +299,15 @@ TEST(RowOperations, EightWideCellsRowByRowAsCellByCell) {
       {"an amount of 0", 8, 400, 12, 7, 20, 0},
       {"erasing", 8, 500, 12, 7, 16, uint8_t(0u - 24)},
   };
+  // The granularities, and 16 KB banks with a bank factor of 1 (each bank's window starts
+  // 16 KB after the one before, so the bytes past one bank's edge are not the next bank's).
+  const std::pair<uint8_t, uint8_t> banks[] = {{64, 0}, {16, 0}, {4, 0}, {1, 0}, {16, 1}};
   for (Display::VectorPath path : {Display::VectorPath::kPlain, Display::VectorPath::kAvx512}) {
     if (path > Display::FastestVectors()) continue;
     SCOPED_TRACE(path == Display::VectorPath::kPlain ? "plain adds" : "AVX-512 adds");
     Display::LimitVectors(path);
-    for (uint8_t g : kGranularities) {
+    for (const auto& [g, factor] : banks) {
+      SCOPED_TRACE(::testing::Message() << "bank factor " << int(factor));
       for (const LineCase& c : lines) {
         SCOPED_TRACE(c.what);
         std::vector<uint64_t> masks = RandomMasks(size_t(c.cells) * c.rows, c.cells + 3);
@@ -322,7 +339,7 @@ TEST(RowOperations, EightWideCellsRowByRowAsCellByCell) {
                   testing::ChangesSince(d.machine().vga(), d.machine().vga().generation());
               EXPECT_EQ(std::count(after.chunks.begin(), after.chunks.end(), true), 0);
             },
-            true);
+            true, factor);
         EXPECT_EQ(used_a, used_b);
       }
     }

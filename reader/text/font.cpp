@@ -9,6 +9,11 @@
 #include "reader/graphics/display.h"
 #include "reader/text/glyph_table.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+#define KLT_FONT_X86 1
+#include <immintrin.h>
+#endif
+
 namespace reader {
 
 FontRecord RecordOf(platform::Dos& dos, const FontHandle& handle) {
@@ -86,12 +91,77 @@ void GlyphInk(const FontRecord& font, const CellShape& cell, uint8_t glyph, uint
   }
 }
 
+#ifdef KLT_FONT_X86
+// GlyphRowBytes for sixteen glyphs of up to twelve rows whose bytes are all in the font,
+// with byte permutes: each glyph's rows (every fifth byte) into sixteen bytes, four glyphs
+// to a register, then those turned row by row, eight rows of eight glyphs at a time.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void SixteenGlyphRowsAvx512(
+    const FontRecord& font, const CellShape& cell, std::span<const uint8_t> glyphs, uint8_t* rows) {
+  struct Tables {
+    alignas(64) uint8_t fifth[64];      // lane r from byte 5r
+    alignas(64) uint8_t low_rows[64];   // row r < 8 of glyph g < 8 at r * 8 + g
+    alignas(64) uint8_t by_row[2][64];  // row r of glyph g at r * 16 + g, four rows each
+  };
+  static constexpr Tables kTables = [] {
+    Tables t{};
+    for (uint32_t i = 0; i < 64; ++i) {
+      t.fifth[i] = uint8_t(i < 16 ? 5 * i : 0);
+      const uint32_t r = i / 8, g = i % 8;
+      t.low_rows[i] = uint8_t(g / 4 * 64 + g % 4 * 16 + r);
+      for (uint32_t half = 0; half < 2; ++half) {
+        const uint32_t row = 4 * half + i / 16, glyph = i % 16;
+        t.by_row[half][i] = uint8_t(glyph < 8 ? row * 8 + glyph : 64 + row * 8 + glyph - 8);
+      }
+    }
+    return t;
+  }();
+  const __mmask64 in_glyph = _cvtu64_mask64((uint64_t(1) << (5 * (cell.rows - 1) + 1)) - 1);
+  const __mmask64 row_lanes = _cvtu64_mask64((uint64_t(1) << cell.rows) - 1);
+  const __m512i fifth = _mm512_load_si512(kTables.fifth);
+  const __m512i columns = _mm512_set1_epi8(char(cell.cellColumns));
+  __m512i four[4];  // glyphs 4j .. 4j + 3, sixteen bytes each
+  for (uint32_t j = 0; j < 4; ++j) {
+    four[j] = _mm512_setzero_si512();
+    for (uint32_t b = 0; b < 4; ++b) {
+      const uint8_t glyph = glyphs[4 * j + b];
+      if (glyph >= kGlyphCount) continue;
+      const __m512i bytes = _mm512_maskz_loadu_epi8(in_glyph, font.GlyphBytes(glyph).data());
+      const __m512i ink =
+          _mm512_and_si512(_mm512_maskz_permutexvar_epi8(row_lanes, fifth, bytes), columns);
+      four[j] = _mm512_mask_blend_epi64(__mmask8(3u << (2 * b)), four[j],
+                                        _mm512_maskz_shuffle_i64x2(__mmask8(0xFF), ink, ink, 0));
+    }
+  }
+  const __m512i low = _mm512_load_si512(kTables.low_rows);
+  const __m512i high = _mm512_add_epi8(low, _mm512_set1_epi8(8));  // rows 8 .. 15
+  const __m512i first_rows[2] = {_mm512_permutex2var_epi8(four[0], low, four[1]),
+                                 _mm512_permutex2var_epi8(four[0], high, four[1])};
+  const __m512i last_rows[2] = {_mm512_permutex2var_epi8(four[2], low, four[3]),
+                                _mm512_permutex2var_epi8(four[2], high, four[3])};
+  for (uint32_t q = 0; 4 * q < cell.rows; ++q) {
+    const __m512i out = _mm512_permutex2var_epi8(
+        first_rows[q / 2], _mm512_load_si512(kTables.by_row[q % 2]), last_rows[q / 2]);
+    const uint32_t left = std::min<uint32_t>(4, cell.rows - 4 * q);
+    _mm512_mask_storeu_epi8(rows + 64 * q, _cvtu64_mask64(~0ull >> (64 - 16 * left)), out);
+  }
+}
+#endif
+
 // For cells up to eight columns: the glyphs' ink row by row, row r of glyph i in
 // rows[r * glyphs.size() + i], as GlyphInk gives it; false where a glyph's bytes are not all
 // in the font (GlyphInk then reads them bit by bit).
 bool GlyphRowBytes(const FontRecord& font, const CellShape& cell, std::span<const uint8_t> glyphs,
                    uint8_t* rows) {
   const size_t n = glyphs.size();
+#ifdef KLT_FONT_X86
+  if (n == 16 && cell.rows >= 1 && cell.rows <= 12 &&
+      Display::Vectors() == Display::VectorPath::kAvx512 &&
+      std::all_of(glyphs.begin(), glyphs.end(),
+                  [&](uint8_t g) { return g >= kGlyphCount || !font.GlyphBytes(g).empty(); })) {
+    SixteenGlyphRowsAvx512(font, cell, glyphs, rows);
+    return true;
+  }
+#endif
   for (size_t i = 0; i < n; ++i) {
     if (glyphs[i] >= kGlyphCount) {
       for (uint32_t r = 0; r < cell.rows; ++r) rows[r * n + i] = 0;

@@ -118,27 +118,34 @@ TEST(GlyphRows, LineAsGlyphByGlyph) {
       {"eight-pixel cells across a bank edge", 2, 0, 8, 12, 76},
       {"columns wrapping at 8 bits", 240, 3, 9, 10, 300},
   };
-  for (const Case& c : cases) {
-    for (TextStyle style : {TextStyle::Draw, TextStyle::Erase}) {
-      SCOPED_TRACE(c.what);
-      Screen a(4), b(4);
-      FontHandle fa = RandomFont(a.machine.dos(), FontRecord::kBytes, c.cellWidth, c.cellHeight);
-      FontHandle fb = RandomFont(b.machine.dos(), FontRecord::kBytes, c.cellWidth, c.cellHeight);
-      fa.columnMargin = fb.columnMargin = c.columnMargin;
-      std::vector<uint8_t> glyphs(60);
-      for (size_t k = 0; k < glyphs.size(); ++k) glyphs[k] = uint8_t(k * 7 % 115);
-      Int10Spy spy_a(a.machine), spy_b(b.machine);
-      for (size_t k = 0; k < glyphs.size(); ++k) {
-        const uint8_t column = uint8_t(c.firstColumn + k);
-        PaintGlyph(a.display, style, CellX(a.machine.dos(), column, fa), c.y, glyphs[k], 22, fa);
+  for (Display::VectorPath path : {Display::VectorPath::kPlain, Display::VectorPath::kAvx512}) {
+    if (path > Display::FastestVectors()) continue;
+    SCOPED_TRACE(path == Display::VectorPath::kPlain ? "plain" : "AVX-512");
+    Display::LimitVectors(path);
+    for (const Case& c : cases) {
+      for (TextStyle style : {TextStyle::Draw, TextStyle::Erase}) {
+        SCOPED_TRACE(c.what);
+        Screen a(4), b(4);
+        FontHandle fa = RandomFont(a.machine.dos(), FontRecord::kBytes, c.cellWidth, c.cellHeight);
+        FontHandle fb = RandomFont(b.machine.dos(), FontRecord::kBytes, c.cellWidth, c.cellHeight);
+        fa.columnMargin = fb.columnMargin = c.columnMargin;
+        std::vector<uint8_t> glyphs(60);
+        for (size_t k = 0; k < glyphs.size(); ++k) glyphs[k] = uint8_t(k * 7 % 115);
+        Int10Spy spy_a(a.machine), spy_b(b.machine);
+        for (size_t k = 0; k < glyphs.size(); ++k) {
+          const uint8_t column = uint8_t(c.firstColumn + k);
+          PaintGlyph(a.display, style, CellX(a.machine.dos(), column, fa), c.y, glyphs[k], 22, fa);
+        }
+        PaintGlyphs(b.display, style, c.firstColumn, c.y, glyphs, 22, fb);
+        EXPECT_EQ(a.display.CurrentBank, b.display.CurrentBank);
+        EXPECT_EQ(spy_a.WindowSets(), spy_b.WindowSets());
+        EXPECT_EQ(std::memcmp(a.machine.vga().vram().data(), b.machine.vga().vram().data(),
+                              platform::Vga::kVramSize),
+                  0);
       }
-      PaintGlyphs(b.display, style, c.firstColumn, c.y, glyphs, 22, fb);
-      EXPECT_EQ(a.display.CurrentBank, b.display.CurrentBank);
-      EXPECT_EQ(spy_a.WindowSets(), spy_b.WindowSets());
-      EXPECT_EQ(std::memcmp(a.machine.vga().vram().data(), b.machine.vga().vram().data(),
-                            platform::Vga::kVramSize), 0);
     }
   }
+  Display::LimitVectors(Display::VectorPath::kAvx512);
 }
 
 }  // namespace
