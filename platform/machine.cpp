@@ -71,7 +71,7 @@ void Machine::OutRun(uint16_t port, std::span<const uint8_t> values) {
     if (next <= now_ns_) continue;
     const uint64_t fit = next == kNever ? values.size() : (next - now_ns_ - 1) / kPortAccessNs;
     const size_t n = size_t(std::min<uint64_t>(fit, values.size() - i));
-    for (size_t k = 0; k < n; ++k) ports_.Out(port, values[i + k]);
+    vga_->PortWriteRun(port, values.subspan(i, n));
     now_ns_ += uint64_t(n) * kPortAccessNs;
     i += n;
   }

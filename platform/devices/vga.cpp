@@ -276,6 +276,21 @@ uint8_t Vga::PortRead(uint16_t port) {
   }
 }
 
+void Vga::PortWriteRun(uint16_t port, std::span<const uint8_t> values) {
+  if (port != 0x3C9) {
+    for (uint8_t value : values) PortWrite(port, value);
+    return;
+  }
+  for (uint8_t value : values) {  // the DAC data port, as below
+    const uint8_t v = value & 0x3F;
+    if (dac_[dac_write_] != v) {
+      dac_[dac_write_] = v;
+      ++generation_;
+    }
+    dac_write_ = dac_write_ + 1 == 768 ? 0 : dac_write_ + 1;
+  }
+}
+
 void Vga::PortWrite(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x3C7:

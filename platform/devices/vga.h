@@ -140,6 +140,8 @@ class Vga : public PortDevice, public MemoryWindow {
   void WindowAddMasked(uint16_t offset, uint64_t mask, uint32_t count, uint8_t amount) override;
   uint8_t PortRead(uint16_t port) override;
   void PortWrite(uint16_t port, uint8_t value) override;
+  // PortWrite(port, v) for each v in order.
+  void PortWriteRun(uint16_t port, std::span<const uint8_t> values);
 
  private:
   void ClearTextMemory(uint32_t base);
