@@ -422,17 +422,15 @@ void AddRowOfCellsPlain(uint8_t* p, const uint8_t* ink, uint32_t n, uint64_t col
   }
 }
 
-// For sixteen cells: bit k of in_row[r] where ink[r * 16 + k] has a bit of `columns`, four
-// rows at a time.
-[[gnu::target("avx512f,avx512bw")]] void InkedCellsOfSixteen(const uint8_t* ink, uint32_t rows,
-                                                             uint8_t columns, uint64_t* in_row) {
+// Bit k of in_row[r] where ink[r * cells + k] has a bit of `columns` (cells <= 64).
+[[gnu::target("avx512f,avx512bw")]] void InkedCellsAvx512(const uint8_t* ink, uint32_t rows,
+                                                         uint32_t cells, uint8_t columns,
+                                                         uint64_t* in_row) {
   const __m512i bits = _mm512_set1_epi8(char(columns));
-  for (uint32_t r = 0; r < rows; r += 4) {
-    const uint32_t n = std::min(4u, rows - r);
-    const __m512i v = _mm512_maskz_loadu_epi8(_cvtu64_mask64(~0ull >> (64 - 16 * n)), ink + 16 * r);
-    const uint64_t cells = _cvtmask64_u64(_mm512_test_epi8_mask(v, bits));
-    for (uint32_t i = 0; i < n; ++i) in_row[r + i] = cells >> (16 * i) & 0xFFFF;
-  }
+  const __mmask64 row = _cvtu64_mask64(~0ull >> (64 - cells));
+  for (uint32_t r = 0; r < rows; ++r)
+    in_row[r] = _cvtmask64_u64(
+        _mm512_test_epi8_mask(_mm512_maskz_loadu_epi8(row, ink + size_t(r) * cells), bits));
 }
 
 bool HasAvx512() {
@@ -503,8 +501,8 @@ bool Display::AddEightWideCells(uint16_t x, uint16_t y, uint32_t rows, uint32_t 
   // Which cells have ink in each row, and at all.
   std::array<uint64_t, kMaxRows> in_row;  // (rows 0 .. rows - 1 set below)
 #ifdef KLT_DISPLAY_X86
-  if (cells == 16 && avx512) {
-    InkedCellsOfSixteen(ink.data(), rows, columns, in_row.data());
+  if (avx512) {
+    InkedCellsAvx512(ink.data(), rows, cells, columns, in_row.data());
   } else
 #endif
   {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "common/library.h"
 #include "platform/machine.h"
@@ -93,10 +94,12 @@ void GlyphInk(const FontRecord& font, const CellShape& cell, uint8_t glyph, uint
 
 #ifdef KLT_FONT_X86
 // GlyphRowBytes for sixteen glyphs of up to twelve rows whose bytes are all in the font,
-// with byte permutes: each glyph's rows (every fifth byte) into sixteen bytes, four glyphs
-// to a register, then those turned row by row, eight rows of eight glyphs at a time.
+// row r at rows + r * stride, with byte permutes: each glyph's rows (every fifth byte) into sixteen
+// bytes, four glyphs to a register, then those turned row by row, eight rows of eight glyphs at a
+// time.
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] void SixteenGlyphRowsAvx512(
-    const FontRecord& font, const CellShape& cell, std::span<const uint8_t> glyphs, uint8_t* rows) {
+    const FontRecord& font, const CellShape& cell, std::span<const uint8_t> glyphs, uint8_t* rows,
+    size_t stride) {
   struct Tables {
     alignas(64) uint8_t fifth[64];      // lane r from byte 5r
     alignas(64) uint8_t low_rows[64];   // row r < 8 of glyph g < 8 at r * 8 + g
@@ -142,7 +145,14 @@ void GlyphInk(const FontRecord& font, const CellShape& cell, uint8_t glyph, uint
     const __m512i out = _mm512_permutex2var_epi8(
         first_rows[q / 2], _mm512_load_si512(kTables.by_row[q % 2]), last_rows[q / 2]);
     const uint32_t left = std::min<uint32_t>(4, cell.rows - 4 * q);
-    _mm512_mask_storeu_epi8(rows + 64 * q, _cvtu64_mask64(~0ull >> (64 - 16 * left)), out);
+    if (stride == 16) {
+      _mm512_mask_storeu_epi8(rows + 64 * q, _cvtu64_mask64(~0ull >> (64 - 16 * left)), out);
+      continue;
+    }
+    alignas(64) uint8_t four_rows[64];
+    _mm512_store_si512(four_rows, out);
+    for (uint32_t i = 0; i < left; ++i)
+      std::memcpy(rows + (4 * q + i) * stride, four_rows + 16 * i, 16);
   }
 }
 #endif
@@ -153,16 +163,20 @@ void GlyphInk(const FontRecord& font, const CellShape& cell, uint8_t glyph, uint
 bool GlyphRowBytes(const FontRecord& font, const CellShape& cell, std::span<const uint8_t> glyphs,
                    uint8_t* rows) {
   const size_t n = glyphs.size();
+  size_t i = 0;
 #ifdef KLT_FONT_X86
-  if (n == 16 && cell.rows >= 1 && cell.rows <= 12 &&
-      Display::Vectors() == Display::VectorPath::kAvx512 &&
-      std::all_of(glyphs.begin(), glyphs.end(),
-                  [&](uint8_t g) { return g >= kGlyphCount || !font.GlyphBytes(g).empty(); })) {
-    SixteenGlyphRowsAvx512(font, cell, glyphs, rows);
-    return true;
+  if (cell.rows >= 1 && cell.rows <= 12 && Display::Vectors() == Display::VectorPath::kAvx512) {
+    for (; i + 16 <= n; i += 16) {
+      const std::span<const uint8_t> sixteen = glyphs.subspan(i, 16);
+      if (!std::all_of(sixteen.begin(), sixteen.end(), [&](uint8_t g) {
+            return g >= kGlyphCount || !font.GlyphBytes(g).empty();
+          }))
+        return false;
+      SixteenGlyphRowsAvx512(font, cell, sixteen, rows + i, n);
+    }
   }
 #endif
-  for (size_t i = 0; i < n; ++i) {
+  for (; i < n; ++i) {
     if (glyphs[i] >= kGlyphCount) {
       for (uint32_t r = 0; r < cell.rows; ++r) rows[r * n + i] = 0;
       continue;
@@ -218,13 +232,14 @@ void PaintGlyphs(Display& display, TextStyle style, uint8_t firstColumn, uint16_
   // A line of consecutive cells at a time, as cell by cell; a run of cells ends where the
   // column wraps at 8 bits and the cells start again at the left.
   const CellShape cell(font);
-  constexpr size_t kCellsAtOnce = 16;
+  constexpr size_t kCellsAtOnce = 16, kEightWideAtOnce = 64;
   std::array<uint64_t, kCellsAtOnce * FontRecord::kRows> ink;
-  std::array<uint8_t, kCellsAtOnce * FontRecord::kRows> rows;  // eight-pixel cells row by row
+  std::array<uint8_t, kEightWideAtOnce * FontRecord::kRows> rows;  // eight-pixel cells row by row
   const bool eight = font.cellWidth() == 8;
   for (size_t k = 0; k < glyphs.size();) {
     const uint8_t column = uint8_t(firstColumn + k);
-    const size_t n = std::min({kCellsAtOnce, glyphs.size() - k, size_t(256 - column)});
+    const size_t n = std::min(
+        {eight ? kEightWideAtOnce : kCellsAtOnce, glyphs.size() - k, size_t(256 - column)});
     const uint16_t x = uint16_t((handle.columnMargin + column) * font.cellWidth());
     if (eight && GlyphRowBytes(font, cell, glyphs.subspan(k, n), rows.data()) &&
         display.AddEightWideCells(x, y, cell.rows, uint32_t(n),
@@ -233,11 +248,17 @@ void PaintGlyphs(Display& display, TextStyle style, uint8_t firstColumn, uint16_
       k += n;
       continue;
     }
-    for (size_t i = 0; i < n; ++i) GlyphInk(font, cell, glyphs[k + i], ink.data() + i * cell.rows);
-    display.AddCellsMasked(x, y, font.cellWidth(), cell.rows,
-                           std::span<const uint64_t>(ink.data(), n * cell.rows), cell.columns,
-                           Amount(add, colour));
-    k += n;
+    for (const size_t end = k + n; k < end;) {  // sixteen cells at a time, as one by one
+      const size_t m = std::min(kCellsAtOnce, end - k);
+      const uint16_t at =
+          uint16_t((handle.columnMargin + uint8_t(firstColumn + k)) * font.cellWidth());
+      for (size_t i = 0; i < m; ++i)
+        GlyphInk(font, cell, glyphs[k + i], ink.data() + i * cell.rows);
+      display.AddCellsMasked(at, y, font.cellWidth(), cell.rows,
+                             std::span<const uint64_t>(ink.data(), m * cell.rows), cell.columns,
+                             Amount(add, colour));
+      k += m;
+    }
   }
 }
 
