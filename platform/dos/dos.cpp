@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/dos/drives.h"
 #include "platform/dos/heap.h"
@@ -27,6 +28,9 @@ struct DosFile::Impl {
   // A lower file of an overlay, opened for writing: read in place until the first write
   // copies it up (so an untouched magazine never leaves a stale copy in the overlay).
   std::optional<ResolvedPath> copy_up;
+  // The descriptor's offset as the calls below left it (-1 when a call failed on the way),
+  // so that a seek to where the file already stands needs no call of its own.
+  int64_t offset = 0;
   Impl(int descriptor, bool read, bool write) : fd(descriptor), can_read(read), can_write(write) {}
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -214,6 +218,7 @@ void Dos::BlockRead(DosFile& file, std::span<uint8_t> buffer, uint16_t count, ui
   // Never more records than the buffer holds: the rest counts as not read.
   size_t want = std::min<size_t>(count, buffer.size() / rs) * rs;
   size_t have = 0;
+  const int64_t start = std::exchange(file.impl_->offset, -1);
   while (have < want) {
     ssize_t n = ::read(file.impl_->fd, buffer.data() + have, want - have);
     if (n < 0 && errno == EINTR) continue;
@@ -221,6 +226,7 @@ void Dos::BlockRead(DosFile& file, std::span<uint8_t> buffer, uint16_t count, ui
     if (n == 0) break;
     have += size_t(n);
   }
+  file.impl_->offset = start < 0 ? -1 : start + int64_t(have);
   uint16_t records = uint16_t(have / rs);
   if (got) {
     *got = records;
@@ -238,12 +244,14 @@ void Dos::BlockWrite(DosFile& file, std::span<const uint8_t> buffer, uint16_t co
   size_t want = std::min<size_t>(count, buffer.size() / rs) * rs;
   if (want > 0 && file.impl_->copy_up && !CopyUp(file.impl_->fd, file.impl_->copy_up)) RunError(dos_error::kDiskWrite);
   size_t done = 0;
+  const int64_t start = std::exchange(file.impl_->offset, -1);
   while (done < want) {
     ssize_t n = ::write(file.impl_->fd, buffer.data() + done, want - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += size_t(n);
   }
+  file.impl_->offset = start < 0 ? -1 : start + int64_t(done);
   uint16_t records = uint16_t(done / rs);
   if (written) {
     *written = records;
@@ -255,7 +263,10 @@ void Dos::BlockWrite(DosFile& file, std::span<const uint8_t> buffer, uint16_t co
 void Dos::Seek(DosFile& file, uint32_t record) {
   if (!file.is_open()) RunError(dos_error::kFileNotOpen);
   off_t at = off_t(uint64_t(record) * file.record_size_);
+  if (file.impl_->offset == int64_t(at)) return;  // already there
+  file.impl_->offset = -1;
   if (::lseek(file.impl_->fd, at, SEEK_SET) < 0) RunError(dos_error::kDiskRead);
+  file.impl_->offset = int64_t(at);
 }
 
 uint32_t Dos::FileSize(DosFile& file) {

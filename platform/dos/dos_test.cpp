@@ -492,6 +492,56 @@ TEST_F(FileTest, RewriteReplacesAndRecordsPositionTheFile) {
   EXPECT_EQ(dos().Erase("OUT.DAT"), dos_error::kFileNotFound);
 }
 
+// Reads, writes and seeks in any order, seeks to where the file already stands among them
+// (which need no call of the host's): every read gets the bytes a model of the file holds
+// there, and the position is the model's, also past the end and after short reads.
+TEST_F(FileTest, SeeksLandWhereAskedAmongReadsAndWrites) {
+  folder.Write("MIX.DAT", Bytes(300, 7));
+  std::vector<uint8_t> model = Bytes(300, 7);
+  DosFile f;
+  ASSERT_EQ(dos().Reset(f, "MIX.DAT", 1), 0);
+  uint32_t at = 0, before = 0, seed = 5;  // before: where the last read or write began
+  for (int step = 0; step < 600; ++step) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t r = seed >> 16;
+    const uint16_t n = uint16_t(r % 40);
+    if (r % 4 == 1 || r % 4 == 2) before = at;
+    switch (r % 4) {
+      case 0: {  // a seek: to where the file stands, back where the last call began, anywhere
+        if (r % 12 >= 8)
+          at = r % 360;
+        else if (r % 12 >= 4)
+          at = before;
+        dos().Seek(f, at);
+        break;
+      }
+      case 1: {
+        std::vector<uint8_t> buf(n);
+        uint16_t got = 0;
+        dos().BlockRead(f, buf, n, &got);
+        const uint16_t expected =
+            uint16_t(at >= model.size() ? 0 : std::min<size_t>(n, model.size() - at));
+        ASSERT_EQ(got, expected) << "step " << step;
+        ASSERT_TRUE(std::equal(buf.begin(), buf.begin() + got, model.begin() + at))
+            << "step " << step;
+        at += got;
+        break;
+      }
+      case 2: {
+        const std::vector<uint8_t> data = Bytes(n, uint8_t(step));
+        dos().BlockWrite(f, data, n);
+        if (model.size() < at + n) model.resize(at + n, 0);
+        std::copy(data.begin(), data.end(), model.begin() + at);
+        at += n;
+        break;
+      }
+      default: ASSERT_EQ(dos().FilePos(f), at) << "step " << step; break;
+    }
+  }
+  dos().Close(f);
+  EXPECT_EQ(folder.Read("MIX.DAT"), model);
+}
+
 TEST_F(FileTest, RenameStaysOnItsDriveAndReplacesNothing) {
   folder.Write("A.TMP", "new");
   folder.Write("B.DAT", "old");
