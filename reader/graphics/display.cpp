@@ -497,7 +497,7 @@ bool Display::AddEightWideCells(uint16_t x, uint16_t y, uint32_t rows, uint32_t 
     return false;
   const uint8_t columns = uint8_t(count < 8 ? (1u << count) - 1 : 0xFF);
   const uint64_t column_bytes = columns * 0x0101010101010101ull;
-  const bool avx512 = Vectors() == VectorPath::kAvx512;
+  [[maybe_unused]] const bool avx512 = Vectors() == VectorPath::kAvx512;
   // Which cells have ink in each row, and at all.
   std::array<uint64_t, kMaxRows> in_row;  // (rows 0 .. rows - 1 set below)
 #ifdef KLT_DISPLAY_X86
