@@ -450,6 +450,7 @@ Display::VectorPath allowed_vectors = Display::VectorPath::kAvx512;
 void MarkRowOfCells(platform::Vga& vga, uint32_t address, uint64_t inked, uint32_t n,
                     const uint64_t* generation) {
   constexpr uint32_t kChunk = platform::Vga::kChunkBytes;
+  if (n < 64) inked &= (uint64_t(1) << n) - 1;  // only the row's own cells
   if (n <= kChunk / 8) {  // two chunks at most: the cells up to the first one's end, the rest
     const uint32_t in_first = (kChunk - address % kChunk) / 8;
     const uint64_t first = in_first >= n ? inked : inked & ((uint64_t(1) << in_first) - 1);
@@ -574,8 +575,12 @@ bool Display::AddEightWideCells(uint16_t x, uint16_t y, uint32_t rows, uint32_t 
     const uint64_t here = in_row[r];
     if (here == 0) continue;
     const uint8_t* row = ink.data() + size_t(r) * cells;
-    auto part = [&](uint32_t from, uint32_t to, uint8_t* p, const uint64_t* generation) {
-      if (from >= to || (here >> from) == 0) return;
+    // Cells [from, to) of the row at `at` (a byte of the screen) in the view from `base`.
+    auto part = [&](uint32_t from, uint32_t to, std::span<uint8_t> view_of, uint32_t base,
+                    uint32_t at, const uint64_t* generation) {
+      const uint64_t width = to - from < 64 ? (uint64_t(1) << (to - from)) - 1 : ~0ull;
+      if (from >= to || ((here >> from) & width) == 0) return;  // (a view only where there is ink)
+      uint8_t* p = view_of.data() + (at - base);
       const uint32_t n = to - from;
 #ifdef KLT_DISPLAY_X86
       if (avx512)
@@ -583,11 +588,11 @@ bool Display::AddEightWideCells(uint16_t x, uint16_t y, uint32_t rows, uint32_t 
       else
 #endif
         AddRowOfCellsPlain(p, row + from, n, column_bytes, amount);
-      MarkRowOfCells(vga, vga.VramAddressOf(p), here >> from, n, generation + from);
+      MarkRowOfCells(vga, vga.VramAddressOf(p), (here >> from) & width, n, generation + from);
     };
     const uint32_t at = top + r * ScreenPitch, n = in_first(r);
-    if (n > 0) part(0, n, view[0].data() + (at - top), before_edge.data());
-    if (n < cells) part(n, cells, view[1].data() + (at + 8 * n - edge), past_edge.data());
+    part(0, n, view[0], top, at, before_edge.data());
+    part(n, cells, view[1], edge, at + 8 * n, past_edge.data());
   }
   return true;
 }

@@ -290,6 +290,8 @@ TEST(RowOperations, EightWideCellsRowByRowAsCellByCell) {
       {"off the eight-pixel grid", 13, 8, 12, 7, 16, 23},
       {"on a four-pixel grid, groups across chunks", 252, 0, 12, 7, 16, 23},
       {"across the first bank edge", 8, kEdgeY - 6, 12, 7, 30, 23},
+      {"a row split by the edge", kEdgeX - 96, kEdgeY - 6, 12, 7, 30, 23},
+      {"rows split by the edge, wide", kEdgeX - 8 * 40, kEdgeY - 3, 12, 7, 64, 23},
       {"the last row's groups at the edge", kEdgeX - 8 * 20, kEdgeY - 11, 12, 7, 20, 40},
       {"more cells than it takes", 0, 200, 12, 7, 65, 23},
       {"more rows than it takes", 0, 200, 49, 7, 4, 23},

@@ -116,6 +116,7 @@ TEST(GlyphRows, LineAsGlyphByGlyph) {
       {"a page line", 1, 5, 8, 12, 156},
       {"a line across bank edges", 0, 0, 12, 16, 76},
       {"eight-pixel cells across a bank edge", 2, 0, 8, 12, 76},
+      {"eight-pixel cells with a row split by a bank edge", 70, 0, 8, 12, 76},
       {"columns wrapping at 8 bits", 240, 3, 9, 10, 300},
   };
   for (Display::VectorPath path : {Display::VectorPath::kPlain, Display::VectorPath::kAvx512}) {
