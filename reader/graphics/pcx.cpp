@@ -213,6 +213,17 @@ void DrawScaled(Display& display, ByteReader& reader, uint16_t x, uint16_t y, in
   }
 }
 
+// row[0, length) at (x, y), cut where the skipped colour stands.
+void DrawRow(Display& display, uint16_t x, uint16_t y, const uint8_t* row, uint32_t length,
+             uint8_t skipColour) {
+  for (uint32_t i = 0; i < length;) {
+    const void* skip = std::memchr(row + i, skipColour, length - i);
+    const uint32_t end = skip ? uint32_t(static_cast<const uint8_t*>(skip) - row) : length;
+    if (end > i) display.PutRow(uint16_t(x + i), y, std::span<const uint8_t>(row + i, end - i));
+    i = end + 1;
+  }
+}
+
 // One pixel per picture pixel: each picture row decoded into a row of colours, then drawn
 // as rows of pixels cut only where the skipped colour stands. Every pixel of the last run
 // is drawn, also past the picture's last pixel, as in the pixel-by-pixel order.
@@ -226,14 +237,7 @@ void DrawRuns(Display& display, ByteReader& reader, uint16_t x, uint16_t y, int3
   const RunFills fills(colourOffset);
   uint8_t* const row = buffer.data();
   uint16_t cy = y;
-  auto draw = [&](uint32_t length) {  // row[0, length) at (x, cy)
-    for (uint32_t i = 0; i < length;) {
-      const void* skip = std::memchr(row + i, skipColour, length - i);
-      const uint32_t end = skip ? uint32_t(static_cast<const uint8_t*>(skip) - row) : length;
-      if (end > i) display.PutRow(uint16_t(x + i), cy, std::span<const uint8_t>(row + i, end - i));
-      i = end + 1;
-    }
-  };
+  auto draw = [&](uint32_t length) { DrawRow(display, x, cy, row, length, skipColour); };
   uint32_t column = 0;
   uint64_t rows_done = 0;  // the pixels so far: rows_done x width + column
   auto next_row = [&] {
@@ -469,14 +473,7 @@ void DrawInBlocks(Display& display, ByteReader& reader, uint16_t x, uint16_t y, 
   uint8_t* out = begin;
   int64_t left = int64_t(total);  // pixels until the last row is whole (w x h)
   uint16_t cy = y;
-  auto draw = [&](uint32_t length) {  // row[0, length) at (x, cy)
-    for (uint32_t i = 0; i < length;) {
-      const void* skip = std::memchr(row + i, skipColour, length - i);
-      const uint32_t end = skip ? uint32_t(static_cast<const uint8_t*>(skip) - row) : length;
-      if (end > i) display.PutRow(uint16_t(x + i), cy, std::span<const uint8_t>(row + i, end - i));
-      i = end + 1;
-    }
-  };
+  auto draw = [&](uint32_t length) { DrawRow(display, x, cy, row, length, skipColour); };
   auto flush = [&] {
     for (; uint32_t(out - row) >= width; row += width, cy = uint16_t(cy + 1)) draw(width);
   };
