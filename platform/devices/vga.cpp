@@ -281,14 +281,7 @@ void Vga::PortWriteRun(uint16_t port, std::span<const uint8_t> values) {
     for (uint8_t value : values) PortWrite(port, value);
     return;
   }
-  for (uint8_t value : values) {  // the DAC data port, as below
-    const uint8_t v = value & 0x3F;
-    if (dac_[dac_write_] != v) {
-      dac_[dac_write_] = v;
-      ++generation_;
-    }
-    dac_write_ = dac_write_ + 1 == 768 ? 0 : dac_write_ + 1;
-  }
+  for (uint8_t value : values) DacWrite(value);
 }
 
 void Vga::PortWrite(uint16_t port, uint8_t value) {
@@ -301,15 +294,9 @@ void Vga::PortWrite(uint16_t port, uint8_t value) {
       dac_write_ = uint32_t(value) * 3;
       dac_reading_ = false;
       break;
-    case 0x3C9: {
-      uint8_t v = value & 0x3F;
-      if (dac_[dac_write_] != v) {
-        dac_[dac_write_] = v;
-        ++generation_;
-      }
-      dac_write_ = (dac_write_ + 1) % 768;
+    case 0x3C9:
+      DacWrite(value);
       break;
-    }
     default:
       break;
   }

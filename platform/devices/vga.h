@@ -144,6 +144,15 @@ class Vga : public PortDevice, public MemoryWindow {
   void PortWriteRun(uint16_t port, std::span<const uint8_t> values);
 
  private:
+  // A write of the DAC data port: six bits into the entry's next component.
+  void DacWrite(uint8_t value) {
+    const uint8_t v = value & 0x3F;
+    if (dac_[dac_write_] != v) {
+      dac_[dac_write_] = v;
+      ++generation_;
+    }
+    dac_write_ = (dac_write_ + 1) % 768;
+  }
   void ClearTextMemory(uint32_t base);
   // Calls f(vram address, index into the run, length) for the pieces of a window run,
   // split where it wraps at the end of VRAM.
