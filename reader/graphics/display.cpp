@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "platform/devices/vga.h"
+#include "platform/machine.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
 #define KLT_DISPLAY_X86 1
 #include <immintrin.h>
 #endif
-#include "platform/machine.h"
 
 namespace reader {
 
