@@ -386,7 +386,7 @@ constexpr size_t kItemsRoom = 33 * 63;
 // Stops before a block with a run longer than eight pixels, one in which the last row
 // may become whole (`left` at most kBlockMost), one without kBlockRoom in front of it before
 // `room_end`, and before the last 63 bytes. Gives the bytes used, a multiple of 64.
-[[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")]] size_t DecodeBlocksAvx512(
+[[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi")]] size_t DecodeBlocksAvx512(
     const uint8_t* p, size_t n, PendingRun& run, uint8_t*& out_ref, int64_t& left_ref,
     uint8_t offset, const uint8_t* room_end) {
   constexpr uint64_t kEven = 0x5555555555555555ull, kOdd = ~kEven;
@@ -513,7 +513,7 @@ PcxLoader::DecodingPath Available() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                    __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-                   __builtin_cpu_supports("popcnt")
+                   __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi")
                ? PcxLoader::DecodingPath::kAvx512
                : PcxLoader::DecodingPath::kPlain;
   }();
