@@ -365,8 +365,12 @@ size_t DecodeItems(const uint8_t* p, size_t n, PendingRun& run, uint8_t*& out, i
   return k;
 }
 
-constexpr size_t kBlockMost = 256;              // pixels of 64 bytes without runs longer than 8
-constexpr size_t kBlockRoom = kBlockMost + 64;  // those pixels as 64-byte stores
+// The most pixels of 64 bytes without runs longer than 8: a pending run's colour, 31 runs
+// and a single pixel.
+constexpr size_t kBlockMost = 8 + 31 * 8 + 1;
+constexpr size_t kBatchBlocks = 32;  // blocks decoded before their pixels are put out
+// Those pixels as 64-byte stores.
+constexpr size_t kBatchRoom = kBatchBlocks * kBlockMost + 64;
 // 64 bytes item by item: a pending run's colour, 31 runs and one pixel at most.
 constexpr size_t kItemsRoom = 33 * 63;
 
@@ -378,80 +382,123 @@ constexpr size_t kItemsRoom = 33 * 63;
   return _mm512_maskz_permutexvar_epi8(~__mmask64(0), idx, v);
 }
 
-// Blocks of 64 bytes of p[0, n) onto `out`, each decoded whole: which bytes are run bytes
-// (a byte above C0h that is not a run's colour: in a stretch of such bytes, every other one
-// from the stretch's first), each byte's pixel count (a run's colour the run's length, a
-// single pixel 1, a run byte 0); the colours without the run bytes, then eight of them at a
-// time each copied into eight bytes of which the first `count` are kept (a compress).
-// Stops before a block with a run longer than eight pixels, one in which the last row
-// may become whole (`left` at most kBlockMost), one without kBlockRoom in front of it before
-// `room_end`, and before the last 63 bytes. Gives the bytes used, a multiple of 64.
-[[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi")]] size_t DecodeBlocksAvx512(
-    const uint8_t* p, size_t n, PendingRun& run, uint8_t*& out_ref, int64_t& left_ref,
-    uint8_t offset, const uint8_t* room_end) {
-  constexpr uint64_t kEven = 0x5555555555555555ull, kOdd = ~kEven;
+// The pixels of `groups` eight colours with their counts onto `out`: each colour copied into
+// eight bytes of which the first `count` are kept (a compress). Gives the end of them.
+[[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"), gnu::always_inline]] inline uint8_t*
+PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
   struct Tables {
-    alignas(64) uint8_t before[64];  // lane i from lane i - 1
     alignas(64) uint8_t slot[64];    // lane i from lane i / 8
     alignas(64) uint8_t within[64];  // lane i's place in its eight
   };
   static constexpr Tables kTables = [] {
     Tables t{};
     for (size_t i = 0; i < 64; ++i) {
-      t.before[i] = uint8_t((i + 63) % 64);
       t.slot[i] = uint8_t(i / 8);
       t.within[i] = uint8_t(i % 8);
     }
     return t;
   }();
+  const __m512i within = _mm512_load_si512(kTables.within), eights = _mm512_set1_epi8(8);
+  __m512i from = _mm512_load_si512(kTables.slot);
+#pragma GCC unroll 8
+  for (size_t g = 0; g < groups; ++g) {
+    const __mmask64 mask = _mm512_cmplt_epu8_mask(within, Permute(from, counts));
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(mask, Permute(from, colours)));
+    out += std::popcount(_cvtmask64_u64(mask));
+    from = _mm512_add_epi8(from, eights);
+  }
+  return out;
+}
+
+// Blocks of 64 bytes of p[0, n) onto `out`, in batches of up to kBatchBlocks. First each
+// block of a batch: which bytes are run bytes (a byte above C0h that is not a run's colour:
+// in a stretch of such bytes, every other one from the stretch's first), each byte's pixel
+// count (a run's colour the run's length, a single pixel 1, a run byte 0), and the colours
+// and counts without the run bytes appended to the batch's. Then the batch's colours eight
+// at a time, each copied into eight bytes of which the first `count` are kept (a compress).
+// Stops before a block with a run longer than eight pixels, a batch in which the last row
+// may become whole (`left` at most its blocks' kBlockMost), or one whose pixels have no
+// room before `room_end`, and before the last 63 bytes. Gives the bytes used, a multiple of
+// 64.
+[[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2")]] size_t DecodeBlocksAvx512(
+    const uint8_t* p, size_t n, PendingRun& run, uint8_t*& out_ref, int64_t& left_ref,
+    uint8_t offset, const uint8_t* room_end) {
+  constexpr uint64_t kEven = 0x5555555555555555ull, kOdd = ~kEven;
+  struct Tables {
+    alignas(64) uint8_t before[64];  // lane i from lane i - 1
+  };
+  static constexpr Tables kTables = [] {
+    Tables t{};
+    for (size_t i = 0; i < 64; ++i) t.before[i] = uint8_t((i + 63) % 64);
+    return t;
+  }();
+  // A block's run bytes, given the lanes above C0h that are not a pending run's colour.
+  auto run_bytes = [](uint64_t high) {
+    const uint64_t starts = high & ~(high << 1);
+    const uint64_t from_even = high & ~(high + (starts & kEven));  // stretches begun at even lanes
+    return (from_even & kEven) | (high & ~from_even & kOdd);
+  };
   const __m512i before = _mm512_load_si512(kTables.before);
-  const __m512i slot = _mm512_load_si512(kTables.slot);
-  const __m512i within = _mm512_load_si512(kTables.within);
   const __m512i ones = _mm512_set1_epi8(1), eights = _mm512_set1_epi8(8);
   const __m512i low6 = _mm512_set1_epi8(0x3F), offsets = _mm512_set1_epi8(char(offset));
   const __m512i c0 = _mm512_set1_epi8(char(0xC0));
+  // A batch's colours and counts, with room for a block's 64-byte store past the last.
+  alignas(64) uint8_t colours_of[(kBatchBlocks + 1) * 64];
+  alignas(64) uint8_t counts_of[(kBatchBlocks + 1) * 64];
   uint8_t* out = out_ref;
   int64_t left = left_ref;
   uint64_t first = run.pending ? 1 : 0;  // lane 0 is the pending run's colour
   uint8_t first_length = run.length;
   size_t k = 0;
-  for (; k + 64 <= n && room_end - out >= ptrdiff_t(kBlockRoom) && left > int64_t(kBlockMost);
-       k += 64) {
-    const __m512i v = _mm512_loadu_si512(p + k);
-    const __m512i colour = _mm512_add_epi8(v, offsets);
-    const uint64_t high = _mm512_cmpgt_epu8_mask(v, c0) & ~first;
-    uint8_t* const block_out = out;
-    if (high == 0 && first == 0) {  // single pixels only
-      _mm512_storeu_si512(out, colour);
-      out += 64;
-      left -= 64;
-      continue;
+  for (;;) {
+    const size_t fit = std::min<size_t>(
+        {kBatchBlocks, (n - k) / 64,
+         left > int64_t(kBlockMost) ? size_t(left - 1) / kBlockMost : 0,
+         room_end - out > 64 ? size_t(room_end - out - 64) / kBlockMost : 0});
+    if (fit == 0) break;
+    size_t items = 0, blocks = 0;
+    for (; blocks < fit; ++blocks) {
+      const uint8_t* const q = p + k + 64 * blocks;
+      const __m512i v = _mm512_loadu_si512(q);
+      // Both states of the first byte, so that the next block waits only for the choice.
+      const uint64_t above = _cvtmask64_u64(_mm512_cmpgt_epu8_mask(v, c0));
+      const uint64_t if_free = run_bytes(above), if_taken = run_bytes(above & ~uint64_t(1));
+      const uint64_t runs = if_free ^ ((if_free ^ if_taken) & (0 - first));
+      const uint64_t colours = (runs << 1) | first;
+      __m512i lengths = _mm512_and_si512(Permute(before, v), low6);
+      lengths = _mm512_mask_set1_epi8(lengths, first, char(first_length));
+      const __m512i counts =
+          _mm512_maskz_mov_epi8(~runs, _mm512_mask_mov_epi8(ones, colours, lengths));
+      if (_mm512_cmpgt_epu8_mask(counts, eights) != 0) break;
+      const uint64_t carriers = ~runs;
+      _mm512_storeu_si512(colours_of + items,
+                          _mm512_maskz_compress_epi8(carriers, _mm512_add_epi8(v, offsets)));
+      _mm512_storeu_si512(counts_of + items, _mm512_maskz_compress_epi8(carriers, counts));
+      items += size_t(std::popcount(carriers));
+      first = runs >> 63;
+      first_length = q[63] & 0x3F;
     }
-    const uint64_t starts = high & ~(high << 1);
-    const uint64_t from_even = high & ~(high + (starts & kEven));  // stretches begun at even lanes
-    const uint64_t runs = (from_even & kEven) | (high & ~from_even & kOdd);
-    const uint64_t colours = (runs << 1) | first;
-    __m512i lengths = _mm512_and_si512(Permute(before, v), low6);
-    lengths = _mm512_mask_set1_epi8(lengths, first, char(first_length));
-    const __m512i counts =
-        _mm512_maskz_mov_epi8(~runs, _mm512_mask_mov_epi8(ones, colours, lengths));
-    if (_mm512_cmpgt_epu8_mask(counts, eights) != 0) break;
-    const uint64_t carriers = ~runs;
-    const __m512i carried = _mm512_maskz_compress_epi8(carriers, colour);
-    const __m512i carried_counts = _mm512_maskz_compress_epi8(carriers, counts);
-    const uint32_t items = uint32_t(std::popcount(carriers));
-    __m512i from = slot;
-    for (uint32_t g = 0; g < items; g += 8) {
-      const __mmask64 mask =
-          _mm512_cmplt_epu8_mask(within, Permute(from, carried_counts));
-      _mm512_storeu_si512(out,
-                          _mm512_maskz_compress_epi8(mask, Permute(from, carried)));
-      out += std::popcount(_cvtmask64_u64(mask));
-      from = _mm512_add_epi8(from, eights);
+    // The batch's pixels: 64 colours at a time, stored as they are where all are single.
+    uint8_t* const batch_out = out;
+    size_t i = 0;
+    for (; i + 64 <= items; i += 64) {
+      const __m512i colours = _mm512_load_si512(colours_of + i);
+      const __m512i counts = _mm512_load_si512(counts_of + i);
+      if (_mm512_cmpneq_epi8_mask(counts, ones) == 0) {
+        _mm512_storeu_si512(out, colours);
+        out += 64;
+      } else {
+        out = PutGroups(out, colours, counts, 8);
+      }
     }
-    left -= out - block_out;
-    first = runs >> 63;
-    first_length = p[k + 63] & 0x3F;
+    if (i < items) {
+      const __mmask64 rest = _bzhi_u64(~uint64_t(0), uint32_t(items - i));
+      out = PutGroups(out, _mm512_maskz_loadu_epi8(rest, colours_of + i),
+                      _mm512_maskz_loadu_epi8(rest, counts_of + i), (items - i + 7) / 8);
+    }
+    left -= out - batch_out;
+    k += 64 * blocks;
+    if (blocks < fit) break;  // a run longer than eight
   }
   out_ref = out;
   left_ref = left;
@@ -466,7 +513,7 @@ void DrawInBlocks(Display& display, ByteReader& reader, uint16_t x, uint16_t y, 
   if (total == 0) return;
   const uint32_t width = uint32_t(w);
   constexpr size_t kRoom = 16384;
-  std::vector<uint8_t> buffer(width + kRoom + kBlockRoom);
+  std::vector<uint8_t> buffer(width + kRoom + kBatchRoom);
   uint8_t* const begin = buffer.data();
   const uint8_t* const room_end = begin + buffer.size();
   uint8_t* row = begin;  // the first pixel not drawn, at the start of a row
@@ -485,7 +532,7 @@ void DrawInBlocks(Display& display, ByteReader& reader, uint16_t x, uint16_t y, 
     const size_t n = bytes.size();
     size_t k = 0;
     while (k < n && left > 0) {
-      if (room_end - out < ptrdiff_t(kItemsRoom)) {
+      if (room_end - out < ptrdiff_t(std::max(kItemsRoom, kBatchRoom))) {
         flush();
         const size_t kept = size_t(out - row);
         std::memmove(begin, row, kept);
@@ -513,7 +560,8 @@ PcxLoader::DecodingPath Available() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                    __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-                   __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi")
+                   __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+                   __builtin_cpu_supports("bmi2")
                ? PcxLoader::DecodingPath::kAvx512
                : PcxLoader::DecodingPath::kPlain;
   }();

@@ -577,6 +577,23 @@ std::vector<PcxCase> BlockCases() {
   const std::vector<uint8_t> more = ShortRunData(3000, 10);
   singles.data.insert(singles.data.end(), more.begin(), more.end());
   cases.push_back(singles);
+  // A run now and then among single pixels: somewhere in every place of 64 colours at once.
+  PcxCase sparse{"a run among single pixels now and then", 640, 100, 3, kEdgeY - 9, 255, 0, {}};
+  for (uint32_t i = 0, seed = 12, gap = 0; i < 70000; ++i) {
+    if (gap-- == 0) {
+      gap = 60 + Noise(seed) % 70;
+      sparse.data.push_back(uint8_t(0xC2 + i % 7));
+    }
+    sparse.data.push_back(uint8_t(i % 0xC1));
+  }
+  cases.push_back(sparse);
+  // Runs of eight, the most pixels 64 bytes hold, to the end of the picture and past it.
+  PcxCase dense{"runs of eight to the end and past it", 100, 30, 0, kEdgeY - 9, 255, 0, {}};
+  for (int i = 0; i < 600; ++i) {
+    dense.data.push_back(0xC8);
+    dense.data.push_back(uint8_t(i % 0xFF));
+  }
+  cases.push_back(dense);
   return cases;
 }
 
