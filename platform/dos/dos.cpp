@@ -58,10 +58,11 @@ int ErrnoToDos(int e) {
 }
 
 // The DOS read-only attribute: the host file is not writable by its owner (checked on the
-// mode bits, so that it holds for a superuser too) or not writable by us.
-bool HostReadOnly(const fs::path& p) {
+// mode bits, so that it holds for a superuser too) or not writable by us. `known`: the
+// mode bits as a lookup just found them.
+bool HostReadOnly(const fs::path& p, fs::perms known = fs::perms::unknown) {
   std::error_code ec;
-  fs::perms perms = fs::status(p, ec).permissions();
+  fs::perms perms = known != fs::perms::unknown ? known : fs::status(p, ec).permissions();
   if (ec) return true;
   if ((perms & fs::perms::owner_write) == fs::perms::none) return true;
   return ::access(p.c_str(), W_OK) != 0;
@@ -78,14 +79,14 @@ int OpenPlainFile(const fs::path& p, int flags) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // the status flags as asked for, blocking
   return fd;
 }
 
 // The same for a resolved path: a file that only the lower folder of an overlay holds is
 // written through its copy, so only its own attribute counts.
 bool HostReadOnly(const ResolvedPath& r) {
-  if (!r.lower_only) return HostReadOnly(r.host);
+  if (!r.lower_only) return HostReadOnly(r.host, r.permissions);
   std::error_code ec;
   fs::perms perms = fs::status(r.host, ec).permissions();
   return ec || (perms & fs::perms::owner_write) == fs::perms::none;

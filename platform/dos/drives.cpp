@@ -40,11 +40,16 @@ bool ValidDosName(std::string_view name) {
 
 // The host name of `name` in `dir`, matched case-insensitively; an exact match wins, then the
 // first in byte order, so the choice never depends on the order the host lists a folder in.
-std::optional<std::string> FindEntry(const fs::path& dir, std::string_view name) {
+// `own` gets the entry's own status (a link as a link) where the lookup asked for it, and
+// stays of type none otherwise.
+std::optional<std::string> FindEntry(const fs::path& dir, std::string_view name,
+                                     fs::file_status& own) {
   std::error_code ec;
   // The name as it stands is the exact match: asked for at once, without listing the folder.
-  if (const fs::file_status st = fs::symlink_status(dir / name, ec); !ec && fs::exists(st))
+  if (const fs::file_status st = fs::symlink_status(dir / name, ec); !ec && fs::exists(st)) {
+    own = st;
     return std::string(name);
+  }
   ec.clear();
   std::optional<std::string> best;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -61,9 +66,10 @@ bool Within(const fs::path& root, const fs::path& p) {
 }
 
 // A link inside the drive is followed only when it leads to a place inside the drive.
-bool LinkStaysInside(const fs::path& root, const fs::path& p) {
+// `entry`: p's own status when known (not of type none).
+bool LinkStaysInside(const fs::path& root, const fs::path& p, fs::file_status entry) {
   std::error_code ec;
-  fs::file_status st = fs::symlink_status(p, ec);
+  fs::file_status st = entry.type() != fs::file_type::none ? entry : fs::symlink_status(p, ec);
   if (ec || !fs::is_symlink(st)) return true;
   fs::path target = fs::canonical(p, ec);
   return !ec && Within(root, target);
@@ -197,16 +203,21 @@ ResolvedPath Drives::Resolve(std::string_view path) const {
     for (size_t i = 0; i < r.components.size(); ++i) {
       bool last = i + 1 == r.components.size();
       std::optional<std::string> found;
-      if (r.exists && r.is_directory) found = FindEntry(r.host, r.components[i]);
+      fs::file_status entry;
+      if (r.exists && r.is_directory) found = FindEntry(r.host, r.components[i], entry);
       if (!last) r.parent_exists = r.parent_exists && found.has_value();
       r.host /= found ? *found : r.components[i];
-      if (found && !LinkStaysInside(root, r.host)) {
+      if (found && !LinkStaysInside(root, r.host, entry)) {
         r.error = last ? dos_error::kAccessDenied : dos_error::kPathNotFound;
         return r;
       }
       // Only plain files and folders exist for DOS: a FIFO, socket or device would block or
-      // never end when read, so it counts as not found.
-      const fs::file_status st = found ? fs::status(r.host, ec) : fs::file_status{};
+      // never end when read, so it counts as not found. (An entry that is no link is its
+      // own status.)
+      const bool known = entry.type() != fs::file_type::none && !fs::is_symlink(entry);
+      const fs::file_status st =
+          !found ? fs::file_status{} : known ? entry : fs::status(r.host, ec);
+      if (last && found) r.permissions = st.permissions();
       r.is_directory = found && fs::is_directory(st);
       r.exists = r.is_directory || (found && fs::is_regular_file(st));
       r.other_object = found && !r.exists;
@@ -229,12 +240,14 @@ ResolvedPath Drives::Resolve(std::string_view path) const {
     const std::string& name = r.components[i];
     r.erased /= name;
     std::optional<std::string> up, low;
-    if (upper_dir) up = FindEntry(r.upper, name);
-    if (lower_dir) low = FindEntry(lower, name);
+    fs::file_status up_entry, low_entry;
+    if (upper_dir) up = FindEntry(r.upper, name, up_entry);
+    if (lower_dir) low = FindEntry(lower, name, low_entry);
     if (low && !up && fs::exists(r.erased, ec)) low.reset();
     r.upper /= up ? *up : low ? *low : name;
     lower /= low ? *low : name;
-    if ((up && !LinkStaysInside(upper_root, r.upper)) || (low && !LinkStaysInside(root, lower))) {
+    if ((up && !LinkStaysInside(upper_root, r.upper, up_entry)) ||
+        (low && !LinkStaysInside(root, lower, low_entry))) {
       r.error = last ? dos_error::kAccessDenied : dos_error::kPathNotFound;
       return r;
     }

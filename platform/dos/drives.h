@@ -20,6 +20,8 @@ struct ResolvedPath {
   bool parent_exists = false;  // every folder above the last component exists
   bool is_directory = false;
   bool other_object = false;   // the host holds something there that is no file or folder
+  // Off an overlay: the permissions of the last component as the lookup found them.
+  std::filesystem::perms permissions = std::filesystem::perms::unknown;
   // On a drive with an overlay: `host` is the upper copy when there is one, else the lower
   // file; a new name lies in the upper tree. `lower_only` says the last component exists
   // only below, so a write must copy it up to `upper` first.
