@@ -456,12 +456,24 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
          left > int64_t(kBlockMost) ? size_t(left - 1) / kBlockMost : 0,
          room_end - out > 64 ? size_t(room_end - out - 64) / kBlockMost : 0});
     if (fit == 0) break;
+    uint8_t* const batch_out = out;
     size_t items = 0, blocks = 0;
     for (; blocks < fit; ++blocks) {
       const uint8_t* const q = p + k + 64 * blocks;
       const __m512i v = _mm512_loadu_si512(q);
-      // Both states of the first byte, so that the next block waits only for the choice.
       const uint64_t above = _cvtmask64_u64(_mm512_cmpgt_epu8_mask(v, c0));
+      if ((above | first) == 0) {  // single pixels only: put out at once before any other
+        if (items == 0) {
+          _mm512_storeu_si512(out, _mm512_add_epi8(v, offsets));
+          out += 64;
+        } else {
+          _mm512_storeu_si512(colours_of + items, _mm512_add_epi8(v, offsets));
+          _mm512_storeu_si512(counts_of + items, ones);
+          items += 64;
+        }
+        continue;
+      }
+      // Both states of the first byte, so that the next block waits only for the choice.
       const uint64_t if_free = run_bytes(above), if_taken = run_bytes(above & ~uint64_t(1));
       const uint64_t runs = if_free ^ ((if_free ^ if_taken) & (0 - first));
       const uint64_t colours = (runs << 1) | first;
@@ -479,7 +491,6 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
       first_length = q[63] & 0x3F;
     }
     // The batch's pixels: 64 colours at a time, stored as they are where all are single.
-    uint8_t* const batch_out = out;
     size_t i = 0;
     for (; i + 64 <= items; i += 64) {
       const __m512i colours = _mm512_load_si512(colours_of + i);
