@@ -59,13 +59,14 @@ int ErrnoToDos(int e) {
 
 // The DOS read-only attribute: the host file is not writable by its owner (checked on the
 // mode bits, so that it holds for a superuser too) or not writable by us. `known`: the
-// mode bits as a lookup just found them.
-bool HostReadOnly(const fs::path& p, fs::perms known = fs::perms::unknown) {
+// mode bits as a lookup just found them. `ask_host` false: the caller opens the file for
+// writing next, and that open answers "not writable by us" itself.
+bool HostReadOnly(const fs::path& p, fs::perms known = fs::perms::unknown, bool ask_host = true) {
   std::error_code ec;
   fs::perms perms = known != fs::perms::unknown ? known : fs::status(p, ec).permissions();
   if (ec) return true;
   if ((perms & fs::perms::owner_write) == fs::perms::none) return true;
-  return ::access(p.c_str(), W_OK) != 0;
+  return ask_host && ::access(p.c_str(), W_OK) != 0;
 }
 
 // Opens without waiting (a FIFO put in place after the lookup would block) and keeps the
@@ -85,8 +86,8 @@ int OpenPlainFile(const fs::path& p, int flags) {
 
 // The same for a resolved path: a file that only the lower folder of an overlay holds is
 // written through its copy, so only its own attribute counts.
-bool HostReadOnly(const ResolvedPath& r) {
-  if (!r.lower_only) return HostReadOnly(r.host, r.permissions);
+bool HostReadOnly(const ResolvedPath& r, bool ask_host = true) {
+  if (!r.lower_only) return HostReadOnly(r.host, r.permissions, ask_host);
   std::error_code ec;
   fs::perms perms = fs::status(r.host, ec).permissions();
   return ec || (perms & fs::perms::owner_write) == fs::perms::none;
@@ -185,7 +186,8 @@ int Dos::Reset(DosFile& file, std::string_view path, uint16_t record_size) {
   ResolvedPath r = impl_->drives.Resolve(path);
   if (int e = ExistingFileError(r)) return e;
   bool want_write = file_mode != 0;
-  if (want_write && HostReadOnly(r)) return dos_error::kAccessDenied;
+  // Past the read-only attribute, the open for writing below asks the host itself.
+  if (want_write && HostReadOnly(r, false)) return dos_error::kAccessDenied;
   int flags = file_mode == 0 || r.lower_only ? O_RDONLY : file_mode == 1 ? O_WRONLY : O_RDWR;
   int fd = OpenPlainFile(r.host, flags);
   if (fd < 0) return ErrnoToDos(errno);
