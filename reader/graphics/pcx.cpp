@@ -477,8 +477,15 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
       const uint64_t if_free = run_bytes(above), if_taken = run_bytes(above & ~uint64_t(1));
       const uint64_t runs = if_free ^ ((if_free ^ if_taken) & (0 - first));
       const uint64_t colours = (runs << 1) | first;
-      __m512i lengths = _mm512_and_si512(Permute(before, v), low6);
-      lengths = _mm512_mask_set1_epi8(lengths, first, char(first_length));
+      // Each byte's predecessor, the pending run's byte first: read from the byte before
+      // where there is one here, else moved over, with the pending run's length put in.
+      __m512i lengths;
+      if (k + 64 * blocks > 0) {
+        lengths = _mm512_and_si512(_mm512_loadu_si512(q - 1), low6);
+      } else {
+        lengths = _mm512_and_si512(Permute(before, v), low6);
+        lengths = _mm512_mask_set1_epi8(lengths, first, char(first_length));
+      }
       const __m512i counts =
           _mm512_maskz_mov_epi8(~runs, _mm512_mask_mov_epi8(ones, colours, lengths));
       if (_mm512_cmpgt_epu8_mask(counts, eights) != 0) break;
