@@ -213,9 +213,13 @@ void DrawScaled(Display& display, ByteReader& reader, uint16_t x, uint16_t y, in
   }
 }
 
-// row[0, length) at (x, y), cut where the skipped colour stands.
+// row[0, length) at (x, y), cut where the skipped colour stands (`may_skip`: it may be there).
 void DrawRow(Display& display, uint16_t x, uint16_t y, const uint8_t* row, uint32_t length,
-             uint8_t skipColour) {
+             uint8_t skipColour, bool may_skip = true) {
+  if (!may_skip) {
+    if (length > 0) display.PutRow(x, y, std::span<const uint8_t>(row, length));
+    return;
+  }
   for (uint32_t i = 0; i < length;) {
     const void* skip = std::memchr(row + i, skipColour, length - i);
     const uint32_t end = skip ? uint32_t(static_cast<const uint8_t*>(skip) - row) : length;
@@ -331,13 +335,22 @@ struct PendingRun {
   uint8_t length = 0;
 };
 
+// The pixels decoded so far: whether one of them has the skipped colour.
+struct SkipSeen {
+  uint8_t colour;
+  bool seen = false;
+  void Check(uint8_t c) { seen |= c == colour; }
+};
+
 // The items of p[0, n) onto `out` one by one, a pending run's colour first; stops after
 // the item that brings `left` (the pixels until the last row is whole) to 0 or below.
-// `out` needs room for 32 runs of 63. Gives the bytes used.
+// `out` needs room for 32 runs of 63. Notes in `skip` a pixel of the skipped colour. Gives
+// the bytes used.
 size_t DecodeItems(const uint8_t* p, size_t n, PendingRun& run, uint8_t*& out, int64_t& left,
-                   uint8_t offset) {
+                   uint8_t offset, SkipSeen& skip) {
   size_t k = 0;
   if (run.pending && n > 0) {
+    skip.Check(uint8_t(p[0] + offset));
     std::memset(out, uint8_t(p[0] + offset), run.length);
     out += run.length;
     left -= run.length;
@@ -352,11 +365,13 @@ size_t DecodeItems(const uint8_t* p, size_t n, PendingRun& run, uint8_t*& out, i
         return n;
       }
       const uint8_t length = b & 0x3F;
+      skip.Check(uint8_t(p[k + 1] + offset));
       std::memset(out, uint8_t(p[k + 1] + offset), length);
       out += length;
       left -= length;
       k += 2;
     } else {
+      skip.Check(uint8_t(b + offset));
       *out++ = uint8_t(b + offset);
       --left;
       ++k;
@@ -418,11 +433,11 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
 // at a time, each copied into eight bytes of which the first `count` are kept (a compress).
 // Stops before a block with a run longer than eight pixels, a batch in which the last row
 // may become whole (`left` at most its blocks' kBlockMost), or one whose pixels have no
-// room before `room_end`, and before the last 63 bytes. Gives the bytes used, a multiple of
-// 64.
+// room before `room_end`, and before the last 63 bytes. Notes in `skip` a pixel of the
+// skipped colour. Gives the bytes used, a multiple of 64.
 [[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2")]] size_t DecodeBlocksAvx512(
     const uint8_t* p, size_t n, PendingRun& run, uint8_t*& out_ref, int64_t& left_ref,
-    uint8_t offset, const uint8_t* room_end) {
+    uint8_t offset, const uint8_t* room_end, SkipSeen& skip) {
   constexpr uint64_t kEven = 0x5555555555555555ull, kOdd = ~kEven;
   struct Tables {
     alignas(64) uint8_t before[64];  // lane i from lane i - 1
@@ -442,6 +457,8 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
   const __m512i ones = _mm512_set1_epi8(1), eights = _mm512_set1_epi8(8);
   const __m512i low6 = _mm512_set1_epi8(0x3F), offsets = _mm512_set1_epi8(char(offset));
   const __m512i c0 = _mm512_set1_epi8(char(0xC0));
+  const __m512i skipped = _mm512_set1_epi8(char(skip.colour));
+  uint64_t skips = 0;  // lanes of a pixel of the skipped colour, over all blocks
   // A batch's colours and counts, with room for a block's 64-byte store past the last.
   alignas(64) uint8_t colours_of[(kBatchBlocks + 1) * 64];
   alignas(64) uint8_t counts_of[(kBatchBlocks + 1) * 64];
@@ -463,6 +480,7 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
       const __m512i v = _mm512_loadu_si512(q);
       const uint64_t above = _cvtmask64_u64(_mm512_cmpgt_epu8_mask(v, c0));
       if ((above | first) == 0) {  // single pixels only: put out at once before any other
+        skips |= _mm512_cmpeq_epi8_mask(_mm512_add_epi8(v, offsets), skipped);
         if (items == 0) {
           _mm512_storeu_si512(out, _mm512_add_epi8(v, offsets));
           out += 64;
@@ -490,6 +508,7 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
           _mm512_maskz_mov_epi8(~runs, _mm512_mask_mov_epi8(ones, colours, lengths));
       if (_mm512_cmpgt_epu8_mask(counts, eights) != 0) break;
       const uint64_t carriers = ~runs;
+      skips |= _mm512_mask_cmpeq_epi8_mask(carriers, _mm512_add_epi8(v, offsets), skipped);
       _mm512_storeu_si512(colours_of + items,
                           _mm512_maskz_compress_epi8(carriers, _mm512_add_epi8(v, offsets)));
       _mm512_storeu_si512(counts_of + items, _mm512_maskz_compress_epi8(carriers, counts));
@@ -520,6 +539,7 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
   }
   out_ref = out;
   left_ref = left;
+  skip.seen |= skips != 0;
   run = {first != 0, first_length};
   return k;
 }
@@ -538,7 +558,11 @@ void DrawInBlocks(Display& display, ByteReader& reader, uint16_t x, uint16_t y, 
   uint8_t* out = begin;
   int64_t left = int64_t(total);  // pixels until the last row is whole (w x h)
   uint16_t cy = y;
-  auto draw = [&](uint32_t length) { DrawRow(display, x, cy, row, length, skipColour); };
+  // Rows are cut at the skipped colour only once a pixel of it has been decoded.
+  SkipSeen skip{skipColour};
+  auto draw = [&](uint32_t length) {
+    DrawRow(display, x, cy, row, length, skipColour, skip.seen);
+  };
   auto flush = [&] {
     for (; uint32_t(out - row) >= width; row += width, cy = uint16_t(cy + 1)) draw(width);
   };
@@ -558,10 +582,10 @@ void DrawInBlocks(Display& display, ByteReader& reader, uint16_t x, uint16_t y, 
         out = begin + kept;
       }
 #ifdef KLT_PCX_X86
-      k += DecodeBlocksAvx512(p + k, n - k, run, out, left, colourOffset, room_end);
+      k += DecodeBlocksAvx512(p + k, n - k, run, out, left, colourOffset, room_end, skip);
       if (room_end - out < ptrdiff_t(kItemsRoom)) continue;
 #endif
-      k += DecodeItems(p + k, std::min<size_t>(64, n - k), run, out, left, colourOffset);
+      k += DecodeItems(p + k, std::min<size_t>(64, n - k), run, out, left, colourOffset, skip);
       flush();
     }
     reader.Take(uint32_t(k));

@@ -594,6 +594,36 @@ std::vector<PcxCase> BlockCases() {
     dense.data.push_back(uint8_t(i % 0xFF));
   }
   cases.push_back(dense);
+  // Rows go uncut until the skipped colour (7) comes: as a single pixel, a run's colour,
+  // the colour of a run whose byte ends a block, or in a block of single pixels; in the
+  // last rows (item by item) or the ones before (in blocks). No other pixel has it.
+  std::vector<uint8_t> singles_block(64, 0x31);
+  singles_block[20] = 7;
+  const std::vector<uint8_t> firsts[] = {{7}, {0xC3, 7}, {0xC5, 7}, singles_block};
+  for (const std::vector<uint8_t>& first : firsts) {
+    for (uint32_t before : {60u, 2500u}) {  // the pixels from the first of colour 7
+      PcxCase late{"the skipped colour only late", 300, 40, 7, kEdgeY - 20, 7, 0, {}};
+      uint32_t seed = 11 + before, pixels = 0;
+      while (pixels < 300u * 40 - before) {
+        const uint32_t r = Noise(seed), left = 300u * 40 - before - pixels;
+        const uint8_t colour = uint8_t(16 + Noise(seed) % 150), run = uint8_t(1 + r % 6);
+        if (r % 3 == 0 || run > left) {
+          late.data.push_back(colour);
+          ++pixels;
+        } else {
+          late.data.push_back(uint8_t(0xC0 + run));
+          late.data.push_back(colour);
+          pixels += run;
+        }
+      }
+      // The run byte last in its block, the single pixels a block of their own.
+      if (first[0] == 0xC5 || first.size() == 64)
+        while (late.data.size() % 64 != (first.size() == 64 ? 0 : 63)) late.data.push_back(0x30);
+      late.data.insert(late.data.end(), first.begin(), first.end());
+      for (int i = 0; i < 3000; ++i) late.data.push_back(uint8_t(40 + i % 50));
+      cases.push_back(late);
+    }
+  }
   return cases;
 }
 
