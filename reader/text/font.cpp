@@ -93,6 +93,16 @@ void GlyphInk(const FontRecord& font, const CellShape& cell, uint8_t glyph, uint
 }
 
 #ifdef KLT_FONT_X86
+// The sixteen-glyph gather below permutes bytes (AVX-512 VBMI), which the display's vector
+// path (AVX-512 F and BW) does not need: processors with the one but not the other exist.
+bool HasBytePermutes() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vbmi") != 0;
+  }();
+  return has;
+}
+
 // GlyphRowBytes for sixteen glyphs of up to twelve rows whose bytes are all in the font,
 // row r at rows + r * stride, with byte permutes: each glyph's rows (every fifth byte) into sixteen
 // bytes, four glyphs to a register, then those turned row by row, eight rows of eight glyphs at a
@@ -165,7 +175,8 @@ bool GlyphRowBytes(const FontRecord& font, const CellShape& cell, std::span<cons
   const size_t n = glyphs.size();
   size_t i = 0;
 #ifdef KLT_FONT_X86
-  if (cell.rows >= 1 && cell.rows <= 12 && Display::Vectors() == Display::VectorPath::kAvx512) {
+  if (cell.rows >= 1 && cell.rows <= 12 && Display::Vectors() == Display::VectorPath::kAvx512 &&
+      HasBytePermutes()) {
     for (; i + 16 <= n; i += 16) {
       const std::span<const uint8_t> sixteen = glyphs.subspan(i, 16);
       if (!std::all_of(sixteen.begin(), sixteen.end(), [&](uint8_t g) {
