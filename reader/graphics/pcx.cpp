@@ -478,14 +478,15 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
     for (; blocks < fit; ++blocks) {
       const uint8_t* const q = p + k + 64 * blocks;
       const __m512i v = _mm512_loadu_si512(q);
+      const __m512i colour = _mm512_add_epi8(v, offsets);
       const uint64_t above = _cvtmask64_u64(_mm512_cmpgt_epu8_mask(v, c0));
       if ((above | first) == 0) {  // single pixels only: put out at once before any other
-        skips |= _mm512_cmpeq_epi8_mask(_mm512_add_epi8(v, offsets), skipped);
+        skips |= _mm512_cmpeq_epi8_mask(colour, skipped);
         if (items == 0) {
-          _mm512_storeu_si512(out, _mm512_add_epi8(v, offsets));
+          _mm512_storeu_si512(out, colour);
           out += 64;
         } else {
-          _mm512_storeu_si512(colours_of + items, _mm512_add_epi8(v, offsets));
+          _mm512_storeu_si512(colours_of + items, colour);
           _mm512_storeu_si512(counts_of + items, ones);
           items += 64;
         }
@@ -508,9 +509,8 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
           _mm512_maskz_mov_epi8(~runs, _mm512_mask_mov_epi8(ones, colours, lengths));
       if (_mm512_cmpgt_epu8_mask(counts, eights) != 0) break;
       const uint64_t carriers = ~runs;
-      skips |= _mm512_mask_cmpeq_epi8_mask(carriers, _mm512_add_epi8(v, offsets), skipped);
-      _mm512_storeu_si512(colours_of + items,
-                          _mm512_maskz_compress_epi8(carriers, _mm512_add_epi8(v, offsets)));
+      skips |= _mm512_mask_cmpeq_epi8_mask(carriers, colour, skipped);
+      _mm512_storeu_si512(colours_of + items, _mm512_maskz_compress_epi8(carriers, colour));
       _mm512_storeu_si512(counts_of + items, _mm512_maskz_compress_epi8(carriers, counts));
       items += size_t(std::popcount(carriers));
       first = runs >> 63;
