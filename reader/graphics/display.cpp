@@ -451,27 +451,23 @@ void MarkRowOfCells(platform::Vga& vga, uint32_t address, uint64_t inked, uint32
                     const uint64_t* generation) {
   constexpr uint32_t kChunk = platform::Vga::kChunkBytes;
   if (n < 64) inked &= (uint64_t(1) << n) - 1;  // only the row's own cells
+  // The chunk of the last inked cell among `cells` (cell bits), from cell `from` on.
+  auto mark_last = [&](uint64_t cells, uint32_t from) {
+    if (cells == 0) return;
+    const uint32_t last = from + uint32_t(63 - std::countl_zero(cells));
+    vga.MarkShortChange(address + 8 * last, address + 8 * last, generation[last]);
+  };
   if (n <= kChunk / 8) {  // two chunks at most: the cells up to the first one's end, the rest
     const uint32_t in_first = (kChunk - address % kChunk) / 8;
     const uint64_t first = in_first >= n ? inked : inked & ((uint64_t(1) << in_first) - 1);
-    if (first != 0) {
-      const uint32_t last = uint32_t(63 - std::countl_zero(first));
-      vga.MarkShortChange(address + 8 * last, address + 8 * last, generation[last]);
-    }
-    if (const uint64_t rest = inked & ~first; rest != 0) {
-      const uint32_t last = uint32_t(63 - std::countl_zero(rest));
-      vga.MarkShortChange(address + 8 * last, address + 8 * last, generation[last]);
-    }
+    mark_last(first, 0);
+    mark_last(inked & ~first, 0);
     return;
   }
   for (uint32_t k = 0; k < n && (inked >> k) != 0;) {
     const uint32_t at = address + 8 * k;
     const uint32_t stop = std::min(n, k + (kChunk - at % kChunk + 7) / 8);  // past the chunk's
-    const uint64_t here = (inked >> k) & (stop - k < 64 ? (uint64_t(1) << (stop - k)) - 1 : ~0ull);
-    if (here != 0) {
-      const uint32_t last = k + uint32_t(63 - std::countl_zero(here));
-      vga.MarkShortChange(address + 8 * last, address + 8 * last, generation[last]);
-    }
+    mark_last((inked >> k) & (stop - k < 64 ? (uint64_t(1) << (stop - k)) - 1 : ~0ull), k);
     k = stop;
   }
 }
@@ -552,10 +548,9 @@ bool Display::AddEightWideCells(uint16_t x, uint16_t y, uint32_t rows, uint32_t 
     view[0] = View(kWindow + (top & 0xFFFF), std::min(edge, end) - top);
     if (view[0].empty()) return true;  // cannot be: the window is the video card's
     if (amount == 0) return true;
-    uint64_t next = vga.generation() + 1;
+    uint64_t next = vga.BeginChanges(uint32_t(std::popcount(before)));
     for (uint64_t left = before; left != 0; left &= left - 1)
       before_edge[uint32_t(std::countr_zero(left))] = next++;
-    vga.BeginChanges(uint32_t(next - (vga.generation() + 1)));
   }
   for (uint64_t left = past == 0 ? 0 : before | past; left != 0; left &= left - 1) {
     const uint32_t k = uint32_t(std::countr_zero(left));
