@@ -52,8 +52,8 @@ class Display {
   // bank; false, and nothing done, where it would not (the caller then makes that call).
   bool AddEightWideCells(uint16_t x, uint16_t y, uint32_t rows, uint32_t cells,
                          std::span<const uint8_t> ink, uint32_t count, uint8_t amount);
-  // Whether AddEightWideCells (and the glyph rows for it) use AVX-512 byte masks and
-  // permutes where the processor has them.
+  // Whether AddEightWideCells (and the glyph rows for it) use AVX-512 byte masks where the
+  // processor has them (the glyph rows' byte permutes also need AVX-512 VBMI).
   enum class VectorPath : uint8_t { kPlain, kAvx512 };
   static void LimitVectors(VectorPath fastest);  // the fastest path it may take
   static VectorPath FastestVectors();            // the fastest this processor has
