@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -83,16 +84,17 @@ class PcxSource {
     const uint32_t want = std::min<uint32_t>(count, uint32_t(into.size()));
     if (ahead_taken_ - ahead_used_ < want && !dry_) {
       // Keep what is left, then fill up behind it.
-      std::memmove(ahead_.data(), ahead_.data() + ahead_used_, ahead_taken_ - ahead_used_);
+      std::memmove(ahead_.get(), ahead_.get() + ahead_used_, ahead_taken_ - ahead_used_);
       ahead_taken_ -= ahead_used_;
       ahead_used_ = 0;
       const uint16_t room = uint16_t(kAheadBytes - ahead_taken_);
-      const uint16_t got = ReadSource(std::span<uint8_t>(ahead_).subspan(ahead_taken_), room);
+      const uint16_t got =
+          ReadSource(std::span<uint8_t>(ahead_.get() + ahead_taken_, kAheadBytes - ahead_taken_), room);
       ahead_taken_ += got;
       dry_ = got < room;  // a short read is the end of the source
     }
     const uint32_t n = std::min(want, ahead_taken_ - ahead_used_);
-    std::memcpy(into.data(), ahead_.data() + ahead_used_, n);
+    std::memcpy(into.data(), ahead_.get() + ahead_used_, n);
     ahead_used_ += n;
     position_ += int32_t(n);
     return uint16_t(n);
@@ -112,7 +114,7 @@ class PcxSource {
   platform::Dos& dos_;
   platform::DosFile file_;
   bool from_library_ = false;
-  std::vector<uint8_t> ahead_ = std::vector<uint8_t>(kAheadBytes);
+  std::unique_ptr<uint8_t[]> ahead_{new uint8_t[kAheadBytes]};  // [ahead_used_, ahead_taken_) read
   uint32_t ahead_used_ = 0, ahead_taken_ = 0;
   bool dry_ = false;
   int32_t position_ = 0;  // the library entry's position as the reads leave it
@@ -383,9 +385,14 @@ size_t DecodeItems(const uint8_t* p, size_t n, PendingRun& run, uint8_t*& out, i
 // The most pixels of 64 bytes without runs longer than 8: a pending run's colour, 31 runs
 // and a single pixel.
 constexpr size_t kBlockMost = 8 + 31 * 8 + 1;
+// The most pixels of any 64 bytes: the same with runs of 63.
+constexpr size_t kBlockMostLonger = 63 + 31 * 63 + 1;
 constexpr size_t kBatchBlocks = 32;  // blocks decoded before their pixels are put out
 // Those pixels as 64-byte stores.
-constexpr size_t kBatchRoom = kBatchBlocks * kBlockMost + 64;
+constexpr size_t kBatchRoom = kBatchBlocks * kBlockMostLonger + 64;
+// From this many runs longer than eight among 64 colours, each of the 64 is stored on its
+// own (a run of mostly long runs costs fewer stores so than in groups).
+constexpr int kLongerMany = 4;
 // 64 bytes item by item: a pending run's colour, 31 runs and one pixel at most.
 constexpr size_t kItemsRoom = 33 * 63;
 
@@ -425,15 +432,80 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
   return out;
 }
 
+// A batch's `items` colours and counts (up to 8) onto `out`: 64 at a time, stored as they
+// are where all are single. The arrays have room for 64 bytes past the last.
+[[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"), gnu::always_inline]] inline uint8_t*
+PutBatch(uint8_t* out, const uint8_t* colours_of, const uint8_t* counts_of, size_t items) {
+  const __m512i ones = _mm512_set1_epi8(1);
+  size_t i = 0;
+  for (; i + 64 <= items; i += 64) {
+    const __m512i colours = _mm512_load_si512(colours_of + i);
+    const __m512i counts = _mm512_load_si512(counts_of + i);
+    if (_mm512_cmpneq_epi8_mask(counts, ones) == 0) {
+      _mm512_storeu_si512(out, colours);
+      out += 64;
+    } else {
+      out = PutGroups(out, colours, counts, 8);
+    }
+  }
+  if (i < items) {
+    const __mmask64 rest = _bzhi_u64(~uint64_t(0), uint32_t(items - i));
+    out = PutGroups(out, _mm512_maskz_loadu_epi8(rest, colours_of + i),
+                    _mm512_maskz_loadu_epi8(rest, counts_of + i), (items - i + 7) / 8);
+  }
+  return out;
+}
+
+// As PutBatch, with counts up to 63: a run longer than eight is stored as 64 bytes of its
+// colour, the colours before it in groups; where 64 colours hold kLongerMany such runs or
+// more, each of them is stored so.
+[[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"), gnu::always_inline]] inline uint8_t*
+PutBatchWithLonger(uint8_t* out, const uint8_t* colours_of, const uint8_t* counts_of, size_t items) {
+  const __m512i ones = _mm512_set1_epi8(1), eights = _mm512_set1_epi8(8);
+  for (size_t i = 0; i < items;) {
+    const size_t m = std::min<size_t>(64, items - i);
+    const __mmask64 valid = _bzhi_u64(~uint64_t(0), uint32_t(m));
+    const __m512i colours = _mm512_loadu_si512(colours_of + i);
+    const __m512i counts = _mm512_maskz_loadu_epi8(valid, counts_of + i);
+    const uint64_t longer = _cvtmask64_u64(_mm512_cmpgt_epu8_mask(counts, eights));
+    if (longer == 0) {
+      if (m < 64)
+        out = PutGroups(out, colours, counts, (m + 7) / 8);
+      else if (_mm512_cmpneq_epi8_mask(counts, ones) == 0) {
+        _mm512_storeu_si512(out, colours);
+        out += 64;
+      } else {
+        out = PutGroups(out, colours, counts, 8);
+      }
+      i += m;
+    } else if (std::popcount(longer) >= kLongerMany) {
+      for (const size_t end = i + m; i < end; ++i) {
+        _mm512_storeu_si512(out, _mm512_set1_epi8(char(colours_of[i])));
+        out += counts_of[i];
+      }
+    } else {
+      const uint32_t before = uint32_t(std::countr_zero(longer));
+      if (before > 0)
+        out = PutGroups(out, colours, _mm512_maskz_mov_epi8(_bzhi_u64(~uint64_t(0), before), counts),
+                        (before + 7) / 8);
+      _mm512_storeu_si512(out, _mm512_set1_epi8(char(colours_of[i + before])));
+      out += counts_of[i + before];
+      i += before + 1;
+    }
+  }
+  return out;
+}
+
 // Blocks of 64 bytes of p[0, n) onto `out`, in batches of up to kBatchBlocks. First each
 // block of a batch: which bytes are run bytes (a byte above C0h that is not a run's colour:
 // in a stretch of such bytes, every other one from the stretch's first), each byte's pixel
 // count (a run's colour the run's length, a single pixel 1, a run byte 0), and the colours
 // and counts without the run bytes appended to the batch's. Then the batch's colours eight
 // at a time, each copied into eight bytes of which the first `count` are kept (a compress).
-// Stops before a block with a run longer than eight pixels, a batch in which the last row
-// may become whole (`left` at most its blocks' kBlockMost), or one whose pixels have no
-// room before `room_end`, and before the last 63 bytes. Notes in `skip` a pixel of the
+// Runs longer than eight are stored on their own as 64 bytes of their colour, the colours
+// between them in groups as before. Stops before a block whose most pixels (kBlockMost, or
+// kBlockMostLonger with a longer run) could make the last row whole (bring `left` to 0) or
+// have no room before `room_end`, and before the last 63 bytes. Notes in `skip` a pixel of the
 // skipped colour. Gives the bytes used, a multiple of 64.
 [[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2")]] size_t DecodeBlocksAvx512(
     const uint8_t* p, size_t n, PendingRun& run, uint8_t*& out_ref, int64_t& left_ref,
@@ -473,6 +545,9 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
          left > int64_t(kBlockMost) ? size_t(left - 1) / kBlockMost : 0,
          room_end - out > 64 ? size_t(room_end - out - 64) / kBlockMost : 0});
     if (fit == 0) break;
+    // What blocks with longer runs may take beyond their kBlockMost.
+    int64_t spare = std::min<int64_t>(left - 1, room_end - out - 64) - int64_t(fit * kBlockMost);
+    bool longer = false;  // a run longer than eight in the batch
     uint8_t* const batch_out = out;
     size_t items = 0, blocks = 0;
     for (; blocks < fit; ++blocks) {
@@ -507,7 +582,11 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
       }
       const __m512i counts =
           _mm512_maskz_mov_epi8(~runs, _mm512_mask_mov_epi8(ones, colours, lengths));
-      if (_mm512_cmpgt_epu8_mask(counts, eights) != 0) break;
+      if (_mm512_cmpgt_epu8_mask(counts, eights) != 0) {
+        spare -= int64_t(kBlockMostLonger - kBlockMost);
+        if (spare < 0) break;
+        longer = true;
+      }
       const uint64_t carriers = ~runs;
       skips |= _mm512_mask_cmpeq_epi8_mask(carriers, colour, skipped);
       _mm512_storeu_si512(colours_of + items, _mm512_maskz_compress_epi8(carriers, colour));
@@ -516,26 +595,11 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
       first = runs >> 63;
       first_length = q[63] & 0x3F;
     }
-    // The batch's pixels: 64 colours at a time, stored as they are where all are single.
-    size_t i = 0;
-    for (; i + 64 <= items; i += 64) {
-      const __m512i colours = _mm512_load_si512(colours_of + i);
-      const __m512i counts = _mm512_load_si512(counts_of + i);
-      if (_mm512_cmpneq_epi8_mask(counts, ones) == 0) {
-        _mm512_storeu_si512(out, colours);
-        out += 64;
-      } else {
-        out = PutGroups(out, colours, counts, 8);
-      }
-    }
-    if (i < items) {
-      const __mmask64 rest = _bzhi_u64(~uint64_t(0), uint32_t(items - i));
-      out = PutGroups(out, _mm512_maskz_loadu_epi8(rest, colours_of + i),
-                      _mm512_maskz_loadu_epi8(rest, counts_of + i), (items - i + 7) / 8);
-    }
+    out = longer ? PutBatchWithLonger(out, colours_of, counts_of, items)
+                 : PutBatch(out, colours_of, counts_of, items);
     left -= out - batch_out;
     k += 64 * blocks;
-    if (blocks < fit) break;  // a run longer than eight
+    if (blocks < fit) break;  // no room for a block's longer runs
   }
   out_ref = out;
   left_ref = left;
@@ -551,7 +615,8 @@ void DrawInBlocks(Display& display, ByteReader& reader, uint16_t x, uint16_t y, 
   if (total == 0) return;
   const uint32_t width = uint32_t(w);
   constexpr size_t kRoom = 16384;
-  std::vector<uint8_t> buffer(width + kRoom + kBatchRoom);
+  std::unique_ptr<uint8_t[]> storage(new uint8_t[width + kRoom + kBatchRoom]);
+  const std::span<uint8_t> buffer(storage.get(), width + kRoom + kBatchRoom);
   uint8_t* const begin = buffer.data();
   const uint8_t* const room_end = begin + buffer.size();
   uint8_t* row = begin;  // the first pixel not drawn, at the start of a row

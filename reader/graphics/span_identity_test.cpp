@@ -594,6 +594,40 @@ std::vector<PcxCase> BlockCases() {
     dense.data.push_back(uint8_t(i % 0xFF));
   }
   cases.push_back(dense);
+  // Runs longer than eight after every count of single pixels, so that they stand at every
+  // place of 64 colours at once, one of them with its run byte last in a block.
+  PcxCase after{"a longer run after every count of single pixels", 333, 60, 5, kEdgeY - 30, 255,
+                0, {}};
+  for (uint32_t k = 0; k < 150; ++k) {
+    for (uint32_t j = 0; j < k; ++j) after.data.push_back(uint8_t((j * 7 + k) % 0xC1));
+    if (k == 100)
+      while (after.data.size() % 64 != 63) after.data.push_back(0x20);
+    after.data.push_back(uint8_t(0xC9 + k % 55));
+    after.data.push_back(uint8_t(k));
+  }
+  cases.push_back(after);
+  // Longer runs every 16th colour (four in 64: each stored on its own) and every 22nd (three:
+  // with the colours between them in groups), among single pixels and short runs.
+  for (uint32_t every : {16u, 22u}) {
+    PcxCase some{"longer runs among short ones", 500, 90, 0, kEdgeY - 40, 255, 6, {}};
+    for (uint32_t i = 0, seed = every; i < 9000; ++i) {
+      const uint32_t r = Noise(seed);
+      if (i % every == 0) {
+        some.data.push_back(uint8_t(0xC9 + r % 55));
+      } else if (r % 3 == 0) {
+        some.data.push_back(uint8_t(0xC1 + r % 8));
+      }
+      some.data.push_back(uint8_t(r >> 8) % 0xC1);
+    }
+    cases.push_back(some);
+  }
+  // Runs of 63 only, the most pixels 64 bytes can hold, over a whole screen and past its end.
+  PcxCase longest{"runs of 63 over a whole screen and past it", 800, 600, 0, 0, 255, 0, {}};
+  for (int i = 0; i < 7700; ++i) {
+    longest.data.push_back(0xFF);
+    longest.data.push_back(uint8_t(i % 0xFF));
+  }
+  cases.push_back(longest);
   // Rows go uncut until the skipped colour (7) comes: as a single pixel, a run's colour,
   // the colour of a run whose byte ends a block, or in a block of single pixels; in the
   // last rows (item by item) or the ones before (in blocks). No other pixel has it.
