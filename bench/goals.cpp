@@ -6,7 +6,8 @@
 //              sound device, audio sink) against a module library rendering the same
 //              module at 15 909 Hz, mono, without interpolation: music seconds per CPU
 //              second of each, ours over theirs
-//   pcx        a full-screen PCX decode against memcpy of its 480 000 bytes
+//   pcx        a full-screen PCX decode against memcpy of its 480 000 bytes (and, for
+//              information, one of a picture with longer runs)
 //   page       a page turn with a picture (shown and hidden) against memcpy of the pixels
 //              it writes
 //   frame      the frame after a pointer move (changed rows) against a full frame
@@ -164,6 +165,10 @@ int main(int argc, char** argv) {
     Copy copy(800 * 600);
     Pair p = Measure(rounds, 0.02, [&] { pcx.Decode(); }, copy);
     Row("full-screen PCX decode vs memcpy", "decode", "memcpy 480000", p, "<= 10x");
+    // Not a goal: a picture with flat stretches longer than eight pixels, as drawn ones have.
+    reader::testing::ScreenPcxDecode title(reader::testing::TitleScreenPcx());
+    p = Measure(rounds, 0.02, [&] { title.Decode(); }, copy);
+    Row("title-screen PCX decode vs memcpy", "decode", "memcpy 480000", p, "-");
   }
 
   if (want("page")) {

@@ -52,6 +52,12 @@ void BM_FullScreenPcxDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScreenPcxDecode)->Unit(benchmark::kMillisecond);
 
+void BM_TitleScreenPcxDecode(benchmark::State& state) {
+  reader::testing::ScreenPcxDecode pcx(reader::testing::TitleScreenPcx());
+  RunAgainstMemcpy(state, 800 * 600, [&] { benchmark::DoNotOptimize(pcx.Decode()); });
+}
+BENCHMARK(BM_TitleScreenPcxDecode)->Unit(benchmark::kMillisecond);
+
 void BM_SaveAndPutBlock320x200(benchmark::State& state) {
   platform::Machine machine;
   uint8_t bankFactor = 1;
