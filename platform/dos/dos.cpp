@@ -28,8 +28,8 @@ struct DosFile::Impl {
   // A lower file of an overlay, opened for writing: read in place until the first write
   // copies it up (so an untouched magazine never leaves a stale copy in the overlay).
   std::optional<ResolvedPath> copy_up;
-  // The descriptor's offset as the calls below left it (-1 when a call failed on the way),
-  // so that a seek to where the file already stands needs no call of its own.
+  // The file's position: reads and writes go to it with pread and pwrite, so that a seek
+  // needs no call of the host (the descriptor's own offset stays unused).
   int64_t offset = 0;
   Impl(int descriptor, bool read, bool write) : fd(descriptor), can_read(read), can_write(write) {}
   Impl(const Impl&) = delete;
@@ -80,8 +80,7 @@ int OpenPlainFile(const fs::path& p, int flags) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
     return -1;
   }
-  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // the status flags as asked for, blocking
-  return fd;
+  return fd;  // O_NONBLOCK does nothing to a plain file's reads and writes
 }
 
 // The same for a resolved path: a file that only the lower folder of an overlay holds is
@@ -93,22 +92,17 @@ bool HostReadOnly(const ResolvedPath& r, bool ask_host = true) {
   return ec || (perms & fs::perms::owner_write) == fs::perms::none;
 }
 
-// Copies a lower file up into its overlay, keeping the offset of the open descriptor.
+// Copies a lower file up into its overlay and opens the copy in place of the descriptor.
 bool CopyUp(int& descriptor, std::optional<ResolvedPath>& copy_up) {
   const ResolvedPath& r = *copy_up;
   if (!PrepareUpper(r)) return false;
-  off_t at = ::lseek(descriptor, 0, SEEK_CUR);
   std::error_code ec;
-  if (at < 0 || !fs::copy_file(r.host, r.upper, fs::copy_options::overwrite_existing, ec) || ec)
+  if (!fs::copy_file(r.host, r.upper, fs::copy_options::overwrite_existing, ec) || ec)
     return false;
   fs::permissions(r.upper, fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::add, ec);
   int fd = OpenPlainFile(r.upper, O_RDWR);
   if (fd < 0) return false;
-  if (::lseek(fd, at, SEEK_SET) < 0) {
-    ::close(fd);
-    return false;
-  }
   ::close(descriptor);
   descriptor = fd;
   copy_up.reset();
@@ -221,15 +215,15 @@ void Dos::BlockRead(DosFile& file, std::span<uint8_t> buffer, uint16_t count, ui
   // Never more records than the buffer holds: the rest counts as not read.
   size_t want = std::min<size_t>(count, buffer.size() / rs) * rs;
   size_t have = 0;
-  const int64_t start = std::exchange(file.impl_->offset, -1);
+  const int64_t start = file.impl_->offset;
   while (have < want) {
-    ssize_t n = ::read(file.impl_->fd, buffer.data() + have, want - have);
+    ssize_t n = ::pread(file.impl_->fd, buffer.data() + have, want - have, off_t(start + int64_t(have)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) RunError(dos_error::kDiskRead);
     if (n == 0) break;
     have += size_t(n);
   }
-  file.impl_->offset = start < 0 ? -1 : start + int64_t(have);
+  file.impl_->offset = start + int64_t(have);
   uint16_t records = uint16_t(have / rs);
   if (got) {
     *got = records;
@@ -247,14 +241,14 @@ void Dos::BlockWrite(DosFile& file, std::span<const uint8_t> buffer, uint16_t co
   size_t want = std::min<size_t>(count, buffer.size() / rs) * rs;
   if (want > 0 && file.impl_->copy_up && !CopyUp(file.impl_->fd, file.impl_->copy_up)) RunError(dos_error::kDiskWrite);
   size_t done = 0;
-  const int64_t start = std::exchange(file.impl_->offset, -1);
+  const int64_t start = file.impl_->offset;
   while (done < want) {
-    ssize_t n = ::write(file.impl_->fd, buffer.data() + done, want - done);
+    ssize_t n = ::pwrite(file.impl_->fd, buffer.data() + done, want - done, off_t(start + int64_t(done)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += size_t(n);
   }
-  file.impl_->offset = start < 0 ? -1 : start + int64_t(done);
+  file.impl_->offset = start + int64_t(done);
   uint16_t records = uint16_t(done / rs);
   if (written) {
     *written = records;
@@ -265,11 +259,7 @@ void Dos::BlockWrite(DosFile& file, std::span<const uint8_t> buffer, uint16_t co
 
 void Dos::Seek(DosFile& file, uint32_t record) {
   if (!file.is_open()) RunError(dos_error::kFileNotOpen);
-  off_t at = off_t(uint64_t(record) * file.record_size_);
-  if (file.impl_->offset == int64_t(at)) return;  // already there
-  file.impl_->offset = -1;
-  if (::lseek(file.impl_->fd, at, SEEK_SET) < 0) RunError(dos_error::kDiskRead);
-  file.impl_->offset = int64_t(at);
+  file.impl_->offset = int64_t(uint64_t(record) * file.record_size_);
 }
 
 uint32_t Dos::FileSize(DosFile& file) {
@@ -281,9 +271,7 @@ uint32_t Dos::FileSize(DosFile& file) {
 
 uint32_t Dos::FilePos(DosFile& file) {
   if (!file.is_open()) RunError(dos_error::kFileNotOpen);
-  off_t at = ::lseek(file.impl_->fd, 0, SEEK_CUR);
-  if (at < 0) RunError(dos_error::kDiskRead);
-  return uint32_t(uint64_t(at) / file.record_size_);
+  return uint32_t(uint64_t(file.impl_->offset) / file.record_size_);
 }
 
 void Dos::Close(DosFile& file) {
