@@ -94,7 +94,8 @@ class PcxSource {
       dry_ = got < room;  // a short read is the end of the source
     }
     const uint32_t n = std::min(want, ahead_taken_ - ahead_used_);
-    std::memcpy(into.data(), ahead_.get() + ahead_used_, n);
+    // Through the library call: an inlined string move is slower at these sizes.
+    std::memmove(into.data(), ahead_.get() + ahead_used_, n);
     ahead_used_ += n;
     position_ += int32_t(n);
     return uint16_t(n);
