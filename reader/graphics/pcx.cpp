@@ -568,9 +568,8 @@ PutBatchWithLonger(uint8_t* out, const uint8_t* colours_of, const uint8_t* count
         }
         continue;
       }
-      // Both states of the first byte, so that the next block waits only for the choice.
-      const uint64_t if_free = run_bytes(above), if_taken = run_bytes(above & ~uint64_t(1));
-      const uint64_t runs = if_free ^ ((if_free ^ if_taken) & (0 - first));
+      // A first byte that is a pending run's colour is no run byte.
+      const uint64_t runs = run_bytes(above & ~first);
       const uint64_t colours = (runs << 1) | first;
       // Each byte's predecessor, the pending run's byte first: read from the byte before
       // where there is one here, else moved over, with the pending run's length put in.
