@@ -383,21 +383,21 @@ size_t DecodeItems(const uint8_t* p, size_t n, PendingRun& run, uint8_t*& out, i
   return k;
 }
 
-// The most pixels of 64 bytes without runs longer than 8: a pending run's colour, 31 runs
-// and a single pixel.
-constexpr size_t kBlockMost = 8 + 31 * 8 + 1;
-// The most pixels of any 64 bytes: the same with runs of 63.
+// The most pixels of any 64 bytes: a pending run's colour, 31 runs of 63 and a single pixel.
 constexpr size_t kBlockMostLonger = 63 + 31 * 63 + 1;
 constexpr size_t kBatchBlocks = 32;  // blocks decoded before their pixels are put out
 // Those pixels as 64-byte stores.
 constexpr size_t kBatchRoom = kBatchBlocks * kBlockMostLonger + 64;
-// From this many runs longer than eight among 64 colours, each of the 64 is stored on its
-// own (a run of mostly long runs costs fewer stores so than in groups).
-constexpr int kLongerMany = 4;
 // 64 bytes item by item: a pending run's colour, 31 runs and one pixel at most.
 constexpr size_t kItemsRoom = 33 * 63;
 
 #ifdef KLT_PCX_X86
+// The same without runs longer than 8.
+constexpr size_t kBlockMost = 8 + 31 * 8 + 1;
+// From this many runs longer than eight among 64 colours, each of the 64 is stored on its
+// own: where most of them are such runs, a store each costs less than the groups between.
+constexpr int kLongerMany = 4;
+
 // Lane i of v from lane idx[i]. (The zero-masking form, all lanes kept: GCC 12 warns of an
 // uninitialised operand in the plain one.)
 [[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline]] inline __m512i Permute(
