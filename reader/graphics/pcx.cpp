@@ -433,26 +433,29 @@ PutGroups(uint8_t* out, __m512i colours, __m512i counts, size_t groups) {
   return out;
 }
 
-// A batch's `items` colours and counts (up to 8) onto `out`: 64 at a time, stored as they
-// are where all are single. The arrays have room for 64 bytes past the last.
+// The pixels of m colours (up to 64) with their counts (up to 8, 0 past the m) onto `out`:
+// 64 of them stored as they are where all are single, else in groups.
+[[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"), gnu::always_inline]] inline uint8_t*
+PutColours(uint8_t* out, __m512i colours, __m512i counts, size_t m) {
+  if (m < 64) return PutGroups(out, colours, counts, (m + 7) / 8);
+  if (_mm512_cmpneq_epi8_mask(counts, _mm512_set1_epi8(1)) == 0) {
+    _mm512_storeu_si512(out, colours);
+    return out + 64;
+  }
+  return PutGroups(out, colours, counts, 8);
+}
+
+// A batch's `items` colours and counts (up to 8) onto `out`, 64 at a time. The arrays have
+// room for 64 bytes past the last.
 [[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"), gnu::always_inline]] inline uint8_t*
 PutBatch(uint8_t* out, const uint8_t* colours_of, const uint8_t* counts_of, size_t items) {
-  const __m512i ones = _mm512_set1_epi8(1);
   size_t i = 0;
-  for (; i + 64 <= items; i += 64) {
-    const __m512i colours = _mm512_load_si512(colours_of + i);
-    const __m512i counts = _mm512_load_si512(counts_of + i);
-    if (_mm512_cmpneq_epi8_mask(counts, ones) == 0) {
-      _mm512_storeu_si512(out, colours);
-      out += 64;
-    } else {
-      out = PutGroups(out, colours, counts, 8);
-    }
-  }
+  for (; i + 64 <= items; i += 64)
+    out = PutColours(out, _mm512_load_si512(colours_of + i), _mm512_load_si512(counts_of + i), 64);
   if (i < items) {
     const __mmask64 rest = _bzhi_u64(~uint64_t(0), uint32_t(items - i));
-    out = PutGroups(out, _mm512_maskz_loadu_epi8(rest, colours_of + i),
-                    _mm512_maskz_loadu_epi8(rest, counts_of + i), (items - i + 7) / 8);
+    out = PutColours(out, _mm512_maskz_loadu_epi8(rest, colours_of + i),
+                     _mm512_maskz_loadu_epi8(rest, counts_of + i), items - i);
   }
   return out;
 }
@@ -462,7 +465,7 @@ PutBatch(uint8_t* out, const uint8_t* colours_of, const uint8_t* counts_of, size
 // more, each of them is stored so.
 [[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"), gnu::always_inline]] inline uint8_t*
 PutBatchWithLonger(uint8_t* out, const uint8_t* colours_of, const uint8_t* counts_of, size_t items) {
-  const __m512i ones = _mm512_set1_epi8(1), eights = _mm512_set1_epi8(8);
+  const __m512i eights = _mm512_set1_epi8(8);
   for (size_t i = 0; i < items;) {
     const size_t m = std::min<size_t>(64, items - i);
     const __mmask64 valid = _bzhi_u64(~uint64_t(0), uint32_t(m));
@@ -470,14 +473,7 @@ PutBatchWithLonger(uint8_t* out, const uint8_t* colours_of, const uint8_t* count
     const __m512i counts = _mm512_maskz_loadu_epi8(valid, counts_of + i);
     const uint64_t longer = _cvtmask64_u64(_mm512_cmpgt_epu8_mask(counts, eights));
     if (longer == 0) {
-      if (m < 64)
-        out = PutGroups(out, colours, counts, (m + 7) / 8);
-      else if (_mm512_cmpneq_epi8_mask(counts, ones) == 0) {
-        _mm512_storeu_si512(out, colours);
-        out += 64;
-      } else {
-        out = PutGroups(out, colours, counts, 8);
-      }
+      out = PutColours(out, colours, counts, m);
       i += m;
     } else if (std::popcount(longer) >= kLongerMany) {
       for (const size_t end = i + m; i < end; ++i) {
@@ -615,8 +611,9 @@ void DrawInBlocks(Display& display, ByteReader& reader, uint16_t x, uint16_t y, 
   if (total == 0) return;
   const uint32_t width = uint32_t(w);
   constexpr size_t kRoom = 16384;
-  std::unique_ptr<uint8_t[]> storage(new uint8_t[width + kRoom + kBatchRoom]);
-  const std::span<uint8_t> buffer(storage.get(), width + kRoom + kBatchRoom);
+  const size_t room = width + kRoom + kBatchRoom;
+  std::unique_ptr<uint8_t[]> storage(new uint8_t[room]);
+  const std::span<uint8_t> buffer(storage.get(), room);
   uint8_t* const begin = buffer.data();
   const uint8_t* const room_end = begin + buffer.size();
   uint8_t* row = begin;  // the first pixel not drawn, at the start of a row
