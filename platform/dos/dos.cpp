@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <fstream>
 #include <system_error>
-#include <utility>
 
 #include "platform/dos/drives.h"
 #include "platform/dos/heap.h"

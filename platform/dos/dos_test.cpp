@@ -492,8 +492,8 @@ TEST_F(FileTest, RewriteReplacesAndRecordsPositionTheFile) {
   EXPECT_EQ(dos().Erase("OUT.DAT"), dos_error::kFileNotFound);
 }
 
-// Reads, writes and seeks in any order, seeks to where the file already stands among them
-// (which need no call of the host's): every read gets the bytes a model of the file holds
+// Reads, writes and seeks in any order, seeks to where the file already stands and back to
+// where the last call began among them: every read gets the bytes a model of the file holds
 // there, and the position is the model's, also past the end and after short reads.
 TEST_F(FileTest, SeeksLandWhereAskedAmongReadsAndWrites) {
   folder.Write("MIX.DAT", Bytes(300, 7));
